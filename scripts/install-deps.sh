@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Tarnwell needs to build, test and run.
+# Idempotent: when everything is already there, apt is not touched.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake g++ make pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    # run: SQLite driver, platform plugins (xcb, offscreen), JPEG support
+    libqt6sql6-sqlite qt6-qpa-plugins libqt6gui6
+    # fonts: 宋体 stands in as WenQuanYi Zen Hei, the report's KaiTi as AR PL UKai
+    fonts-wqy-zenhei fonts-arphic-ukai fontconfig
+    # tests and looking at the program: a virtual display, PDF to text and
+    # pictures, screenshots, the sqlite3 shell
+    xvfb xauth x11-apps poppler-utils imagemagick sqlite3 libsqlite3-dev
+    # benchmarks
+    libbenchmark-dev
+    # end-to-end test through the accessibility interface
+    python3 python3-pyatspi at-spi2-core dbus dbus-x11 gir1.2-atspi-2.0 python3-gi
+)
+
+missing=()
+for pkg in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$pkg")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: these packages are missing: ${missing[*]}" >&2
+    echo "install-deps: run this script as root (or with sudo) to install them." >&2
+    exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

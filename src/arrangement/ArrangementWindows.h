@@ -1,0 +1,12 @@
+#pragma once
+
+namespace shell {
+class Forms;
+}
+
+namespace arrangement {
+
+// Makes this room's windows known to the window registry.
+void registerArrangementWindows(shell::Forms &forms);
+
+} // namespace arrangement

@@ -1,0 +1,274 @@
+#include "data/Connection.h"
+
+#include "data/AppFolder.h"
+#include "data/JetDialect.h"
+#include "data/Recordset.h"
+#include "data/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+
+namespace db {
+
+namespace {
+
+int g_connectionCounter = 0;
+
+QString resolveCaseInsensitive(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.absoluteFilePath();
+    // The old files spell the name in varying case; on a case-sensitive file
+    // system the data environment must still reach the windows' file.
+    const QDir dir = info.absoluteDir();
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.absoluteFilePath(entry);
+    }
+    return info.absoluteFilePath();
+}
+
+// Looks at the first bytes so that a foreign file is named for what it is,
+// before the engine is let near it.
+void checkFileHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(DbError::Kind::FileUnreadable, file.errorString(), path);
+    const QByteArray head = file.read(100);
+    if (head.isEmpty())
+        throw DbError(DbError::Kind::NotADatabase, QStringLiteral("the file is empty"), path);
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return;
+    const QByteArray jetMark = head.mid(4, 15);
+    if (jetMark == "Standard Jet DB" || jetMark == "Standard ACE DB")
+        throw DbError(DbError::Kind::ForeignFormat, QStringLiteral("an Access (Jet) database file"), path);
+    throw DbError(DbError::Kind::NotADatabase, QStringLiteral("not an SQLite database file"), path);
+}
+
+DbError::Kind kindOf(int code)
+{
+    switch (code & 0xff) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+        return DbError::Kind::Locked;
+    case 8:  // SQLITE_READONLY
+        return DbError::Kind::ReadOnly;
+    case 13: // SQLITE_FULL
+        return DbError::Kind::DiskFull;
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return DbError::Kind::NotADatabase;
+    case 10: // SQLITE_IOERR
+    case 14: // SQLITE_CANTOPEN
+    case 23: // SQLITE_AUTH
+        return DbError::Kind::FileUnreadable;
+    default:
+        return DbError::Kind::Statement;
+    }
+}
+
+// Binding a null QString would store NULL; an empty text is meant instead.
+QVariant bindable(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QVariant(QString(QLatin1String("")));
+    return value;
+}
+
+} // namespace
+
+QString windowConnectionString(const QString &folder)
+{
+    return QStringLiteral("provider=Microsoft.Jet.OLEDB.4.0; data source= ")
+           + QDir::toNativeSeparators(databaseFilePath(folder));
+}
+
+QString dataSourceOf(const QString &connectionString)
+{
+    const QStringList parts = connectionString.split(QLatin1Char(';'));
+    for (const QString &part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = part.left(eq).trimmed();
+        if (key.compare(QLatin1String("data source"), Qt::CaseInsensitive) == 0)
+            return QDir::fromNativeSeparators(part.mid(eq + 1).trimmed());
+    }
+    return {};
+}
+
+Connection::Connection()
+    : m_name(QStringLiteral("tarnwell-%1").arg(++g_connectionCounter))
+{
+}
+
+Connection::~Connection()
+{
+    Close();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Connection::Open()
+{
+    Open(m_connectionString);
+}
+
+void Connection::Open(const QString &connectionString, const QString &userId, const QString &password)
+{
+    Q_UNUSED(userId)
+    Q_UNUSED(password)
+    if (m_open)
+        Close();
+    m_connectionString = connectionString;
+
+    const QString source = dataSourceOf(connectionString);
+    if (source.isEmpty())
+        throw DbError(DbError::Kind::FileMissing, QStringLiteral("no data source in the connection description"));
+    const QString path = resolveCaseInsensitive(source);
+
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw DbError(DbError::Kind::FileMissing, QStringLiteral("the file does not exist"), path);
+    if (!info.isFile())
+        throw DbError(DbError::Kind::FileUnreadable, QStringLiteral("not a file"), path);
+    checkFileHeader(path);
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        // mode=rw: a missing file is an error, never created.
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            const QSqlError err = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            DbError::Kind kind = kindOf(err.nativeErrorCode().toInt());
+            if (kind == DbError::Kind::Statement)
+                kind = DbError::Kind::FileUnreadable;
+            throw DbError(kind, err.text(), path);
+        }
+    }
+    m_path = path;
+    m_open = true;
+    m_alive = std::make_shared<int>(0);
+
+    try {
+        verifySchema(*this);
+        // Durable commits: a saved class survives a power cut.
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (...) {
+        Close();
+        throw;
+    }
+    // Several connections of the one process write the file in turn; WAL
+    // lets the readers go on meanwhile. A file that refuses it still works.
+    try {
+        QSqlQuery &mode = run(QStringLiteral("PRAGMA journal_mode"), {});
+        const bool wal = mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        mode.finish();
+        if (!wal) {
+            QSqlQuery &set = run(QStringLiteral("PRAGMA journal_mode=WAL"), {});
+            set.finish();
+        }
+    } catch (const DbError &) {
+    }
+}
+
+void Connection::dropCache()
+{
+    for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it)
+        it.value().finish();
+    m_prepared.clear();
+}
+
+bool Connection::Close() noexcept
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    m_alive.reset();
+    m_txDepth = 0;
+    try {
+        dropCache();
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void Connection::checkOpen() const
+{
+    if (!m_open)
+        throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is not open"), m_path);
+}
+
+DbError Connection::errorFrom(const QSqlError &error, const QString &context) const
+{
+    const int code = error.nativeErrorCode().toInt();
+    QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (!context.isEmpty())
+        detail = context + QStringLiteral(": ") + detail;
+    return DbError(kindOf(code), detail, m_path);
+}
+
+QSqlQuery &Connection::run(const QString &sqliteSql, const QVariantList &params)
+{
+    checkOpen();
+    auto it = m_prepared.find(sqliteSql);
+    if (it == m_prepared.end()) {
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        if (!query.prepare(sqliteSql))
+            throw errorFrom(query.lastError(), sqliteSql);
+        it = m_prepared.insert(sqliteSql, query);
+    }
+    QSqlQuery &query = it.value();
+    for (qsizetype i = 0; i < params.size(); ++i)
+        query.bindValue(int(i), bindable(params.at(i)));
+    if (!query.exec()) {
+        const DbError err = errorFrom(query.lastError(), sqliteSql);
+        query.finish();
+        throw err;
+    }
+    return query;
+}
+
+void Connection::exec(const QString &sqliteSql)
+{
+    QSqlQuery &query = run(sqliteSql, {});
+    query.finish();
+}
+
+Recordset Connection::Execute(const QString &sql, const QVariantList &params)
+{
+    Recordset rs;
+    rs.openOn(*this, sql, params, CursorType::ForwardOnly, LockType::ReadOnly);
+    return rs;
+}
+
+void checkDatabase(const QString &folder)
+{
+    Connection probe;
+    probe.Open(windowConnectionString(folder));
+    probe.Close();
+}
+
+} // namespace db

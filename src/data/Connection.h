@@ -1,0 +1,90 @@
+#pragma once
+
+#include "data/DbError.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+class QSqlError;
+
+namespace db {
+
+class Recordset;
+
+// The description every window opens its connection with.
+QString windowConnectionString(const QString &folder);
+
+// The file a connection description names ("data source=..."), empty if none.
+QString dataSourceOf(const QString &connectionString);
+
+// One connection to the database file, in the manner of ADO's Connection.
+// Every window owns one (the report choosers two); each has a name of its own
+// so that several stay open side by side in the one process.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void setConnectionString(const QString &connectionString) { m_connectionString = connectionString; }
+    const QString &connectionString() const { return m_connectionString; }
+
+    // Opens the file the description names. The file must already exist and
+    // hold the six tables: nothing is ever created. Throws DbError.
+    void Open(const QString &connectionString, const QString &userId = {}, const QString &password = {});
+    void Open();
+
+    // Ends the connection. Returns false when there was nothing to close or
+    // the close failed; callers releasing resources ignore that.
+    bool Close() noexcept;
+
+    bool isOpen() const { return m_open; }
+
+    // Runs one statement with its values bound in order. A select yields a
+    // read-only snapshot of its rows; any other statement an empty, closed set.
+    Recordset Execute(const QString &sql, const QVariantList &params = {});
+
+    // The database file this connection reaches.
+    const QString &filePath() const { return m_path; }
+    const QString &name() const { return m_name; }
+    QSqlDatabase database() const;
+
+    // Turns an engine error into a DbError that says which file and what.
+    DbError errorFrom(const QSqlError &error, const QString &context) const;
+
+    // Runs a prepared statement, kept per statement text for the life of the
+    // connection. For the data layer's own use (Recordset, Transaction).
+    QSqlQuery &run(const QString &sqliteSql, const QVariantList &params);
+    void exec(const QString &sqliteSql);
+
+    // Liveness token, so that a row set outliving its connection fails cleanly.
+    std::weak_ptr<void> aliveToken() const { return m_alive; }
+
+    int transactionDepth() const { return m_txDepth; }
+
+private:
+    friend class Transaction;
+    void checkOpen() const;
+    void dropCache();
+
+    QString m_name;
+    QString m_connectionString;
+    QString m_path;
+    bool m_open = false;
+    int m_txDepth = 0;
+    QHash<QString, QSqlQuery> m_prepared;
+    std::shared_ptr<void> m_alive;
+};
+
+// Opens and closes a connection to the folder's database, to say early and
+// clearly what is wrong with the file. Throws DbError.
+void checkDatabase(const QString &folder);
+
+} // namespace db

@@ -1,0 +1,63 @@
+#include "data/DbError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace db {
+
+DbError::DbError(Kind kind, QString detail, QString path)
+    : m_kind(kind), m_detail(std::move(detail)), m_path(std::move(path))
+{
+    QString text = m_detail;
+    if (!m_path.isEmpty())
+        text += QStringLiteral(" [%1]").arg(QDir::toNativeSeparators(m_path));
+    m_what = text.toUtf8();
+}
+
+QString createDatabaseCommand(const QString &folder)
+{
+    return QStringLiteral("tarnwell-createdb \"%1\"").arg(QDir::toNativeSeparators(folder));
+}
+
+QString DbError::userMessage() const
+{
+    const QString file = QDir::toNativeSeparators(m_path);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(m_path).absolutePath());
+    const QString createHint = QStringLiteral("\n\n如需一个空数据库，请在终端中运行：\n%1").arg(createDatabaseCommand(folder));
+
+    switch (m_kind) {
+    case Kind::FileMissing:
+        return QStringLiteral("找不到数据库文件：\n%1\n\n请把数据库文件 dataUse.mdb 放到程序所在的文件夹。").arg(file)
+               + createHint;
+    case Kind::FileUnreadable:
+        return QStringLiteral("无法读取数据库文件：\n%1\n\n请检查该文件的访问权限，或它是否被其他程序占用。\n（%2）")
+                   .arg(file, m_detail);
+    case Kind::NotADatabase:
+        return QStringLiteral("该文件不是 Tarnwell 的数据库：\n%1\n\n文件可能已损坏或被替换。请从备份恢复 dataUse.mdb。").arg(file)
+               + createHint;
+    case Kind::ForeignFormat:
+        return QStringLiteral("该文件是旧版 Access (Jet) 格式的数据库，本程序无法直接打开：\n%1\n\n请把旧数据导入新建的数据库。").arg(file)
+               + createHint;
+    case Kind::SchemaMismatch:
+        return QStringLiteral("数据库文件缺少必需的表或列：\n%1\n\n%2\n请从备份恢复 dataUse.mdb。").arg(file, m_detail)
+               + createHint;
+    case Kind::Locked:
+        return QStringLiteral("数据库文件正被其他程序使用，暂时无法写入：\n%1\n\n请关闭其他正在使用该文件的程序后再试。").arg(file);
+    case Kind::ReadOnly:
+        return QStringLiteral("数据库文件是只读的，修改无法保存：\n%1\n\n请检查该文件及其所在文件夹的写入权限。").arg(file);
+    case Kind::DiskFull:
+        return QStringLiteral("磁盘空间不足，修改没有保存：\n%1\n\n请腾出磁盘空间后再试，原有数据未受影响。").arg(file);
+    case Kind::AlreadyExists:
+        return QStringLiteral("数据库文件已经存在，不会覆盖：\n%1").arg(file);
+    case Kind::NoCurrentRecord:
+    case Kind::NotUpdatable:
+    case Kind::NotOpen:
+    case Kind::Statement:
+        break;
+    }
+    if (m_path.isEmpty())
+        return QStringLiteral("数据库操作失败：%1").arg(m_detail);
+    return QStringLiteral("数据库操作失败：%1\n%2").arg(m_detail, file);
+}
+
+} // namespace db

@@ -1,0 +1,345 @@
+#include "data/Recordset.h"
+
+#include "data/Connection.h"
+#include "data/JetDialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace db {
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset &&) noexcept = default;
+Recordset &Recordset::operator=(Recordset &&) noexcept = default;
+
+void Recordset::Open(const QString &source, Connection &connection, CursorType cursor, LockType lock,
+                     const QVariantList &params)
+{
+    openOn(connection, source, params, cursor, lock);
+}
+
+void Recordset::openOn(Connection &connection, const QString &source, const QVariantList &params,
+                       CursorType cursor, LockType lock)
+{
+    Close();
+    const bool wantsUpdates = cursor != CursorType::ForwardOnly && lock != LockType::ReadOnly
+                              && lock != LockType::Unspecified;
+    const QString table = wantsUpdates ? singleTableOfSelectAll(source) : QString();
+
+    QString sql = toSqliteDialect(source);
+    if (!table.isEmpty()) {
+        // The hidden first column names each row for later changes.
+        const qsizetype star = sql.indexOf(QLatin1Char('*'));
+        sql = sql.left(star) + QStringLiteral("rowid, *") + sql.mid(star + 1);
+    }
+
+    QSqlQuery &query = connection.run(sql, params);
+    const bool isSelect = query.isSelect();
+    QStringList fields;
+    QVector<QVector<QVariant>> rows;
+    QVector<qint64> rowIds;
+    if (isSelect) {
+        const QSqlRecord record = query.record();
+        const int first = table.isEmpty() ? 0 : 1;
+        for (int i = first; i < record.count(); ++i)
+            fields << record.fieldName(i);
+        const int width = int(fields.size());
+        while (query.next()) {
+            QVector<QVariant> row(width);
+            for (int i = 0; i < width; ++i)
+                row[i] = query.value(first + i);
+            rows.append(std::move(row));
+            if (!table.isEmpty())
+                rowIds.append(query.value(0).toLongLong());
+        }
+        if (query.lastError().isValid()) {
+            const DbError err = connection.errorFrom(query.lastError(), source);
+            query.finish();
+            throw err;
+        }
+    }
+    query.finish();
+
+    m_fields = std::move(fields);
+    m_rows = std::move(rows);
+    m_rowIds = std::move(rowIds);
+    m_table = table;
+    m_pos = 0;
+    m_onDeleted = false;
+    m_editMode = EditMode::None;
+    m_connection = &connection;
+    m_connectionAlive = connection.aliveToken();
+    m_path = connection.filePath();
+    m_open = isSelect;
+}
+
+bool Recordset::Close() noexcept
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    m_rows.clear();
+    m_rowIds.clear();
+    m_fields.clear();
+    m_table.clear();
+    m_editMode = EditMode::None;
+    m_connection = nullptr;
+    m_connectionAlive.reset();
+    return true;
+}
+
+void Recordset::checkOpen() const
+{
+    if (!m_open)
+        throw DbError(DbError::Kind::NotOpen, QStringLiteral("the row set is not open"), m_path);
+}
+
+bool Recordset::bof() const
+{
+    checkOpen();
+    return m_rows.isEmpty() || (!m_onDeleted && m_pos < 0);
+}
+
+bool Recordset::eof() const
+{
+    checkOpen();
+    return m_rows.isEmpty() || (!m_onDeleted && m_pos >= m_rows.size());
+}
+
+bool Recordset::hasCurrentRecord() const
+{
+    return m_open && !m_onDeleted && m_pos >= 0 && m_pos < m_rows.size();
+}
+
+int Recordset::RecordCount() const
+{
+    checkOpen();
+    return int(m_rows.size());
+}
+
+void Recordset::leaveEdit()
+{
+    // A move abandons an edit not yet written rather than writing it behind
+    // the caller's back.
+    if (m_editMode != EditMode::None)
+        CancelUpdate();
+}
+
+void Recordset::MoveFirst()
+{
+    checkOpen();
+    leaveEdit();
+    if (m_rows.isEmpty())
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("MoveFirst on a row set without rows"), m_path);
+    m_pos = 0;
+    m_onDeleted = false;
+}
+
+void Recordset::MoveLast()
+{
+    checkOpen();
+    leaveEdit();
+    if (m_rows.isEmpty())
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("MoveLast on a row set without rows"), m_path);
+    m_pos = int(m_rows.size()) - 1;
+    m_onDeleted = false;
+}
+
+void Recordset::MoveNext()
+{
+    checkOpen();
+    leaveEdit();
+    if (m_onDeleted) {
+        // The rows after the deleted one have moved up into its place.
+        m_onDeleted = false;
+        return;
+    }
+    if (eof())
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("MoveNext after the last row"), m_path);
+    ++m_pos;
+}
+
+void Recordset::MovePrevious()
+{
+    checkOpen();
+    leaveEdit();
+    if (m_onDeleted) {
+        m_onDeleted = false;
+        --m_pos;
+        return;
+    }
+    if (bof())
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("MovePrevious before the first row"), m_path);
+    --m_pos;
+}
+
+int Recordset::fieldCount() const
+{
+    return int(m_fields.size());
+}
+
+QString Recordset::fieldName(int index) const
+{
+    return m_fields.value(index);
+}
+
+int Recordset::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void Recordset::checkCurrent() const
+{
+    checkOpen();
+    if (m_editMode == EditMode::New)
+        return;
+    if (!hasCurrentRecord())
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("no current record"), m_path);
+}
+
+const QVector<QVariant> &Recordset::currentRow() const
+{
+    checkCurrent();
+    if (m_editMode != EditMode::None)
+        return m_editRow;
+    return m_rows.at(m_pos);
+}
+
+QVariant Recordset::value(int index) const
+{
+    const auto &row = currentRow();
+    if (index < 0 || index >= row.size())
+        throw DbError(DbError::Kind::Statement, QStringLiteral("no field %1").arg(index), m_path);
+    return row.at(index);
+}
+
+QVariant Recordset::value(const QString &name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0) {
+        checkCurrent();
+        throw DbError(DbError::Kind::Statement, QStringLiteral("no field %1").arg(name), m_path);
+    }
+    return value(index);
+}
+
+QString Recordset::text(int index) const
+{
+    const QVariant v = value(index);
+    return v.isNull() ? QString(QLatin1String("")) : v.toString();
+}
+
+QString Recordset::text(const QString &name) const
+{
+    const QVariant v = value(name);
+    return v.isNull() ? QString(QLatin1String("")) : v.toString();
+}
+
+Connection &Recordset::writableConnection() const
+{
+    checkOpen();
+    if (m_table.isEmpty())
+        throw DbError(DbError::Kind::NotUpdatable, QStringLiteral("the row set is read-only"), m_path);
+    if (m_connectionAlive.expired() || !m_connection || !m_connection->isOpen())
+        throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is closed"), m_path);
+    return *m_connection;
+}
+
+void Recordset::setValue(int index, const QVariant &value)
+{
+    writableConnection();
+    if (index < 0 || index >= m_fields.size())
+        throw DbError(DbError::Kind::Statement, QStringLiteral("no field %1").arg(index), m_path);
+    if (m_editMode == EditMode::None) {
+        checkCurrent();
+        m_editRow = m_rows.at(m_pos);
+        m_posBeforeEdit = m_pos;
+        m_onDeletedBeforeEdit = false;
+        m_editMode = EditMode::Change;
+    }
+    m_editRow[index] = value;
+}
+
+void Recordset::setValue(const QString &name, const QVariant &value)
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("no field %1").arg(name), m_path);
+    setValue(index, value);
+}
+
+void Recordset::AddNew()
+{
+    writableConnection();
+    leaveEdit();
+    m_posBeforeEdit = m_pos;
+    m_onDeletedBeforeEdit = m_onDeleted;
+    m_editRow = QVector<QVariant>(m_fields.size());
+    m_editMode = EditMode::New;
+}
+
+void Recordset::CancelUpdate()
+{
+    if (m_editMode == EditMode::None)
+        return;
+    m_editMode = EditMode::None;
+    m_editRow.clear();
+    m_pos = m_posBeforeEdit;
+    m_onDeleted = m_onDeletedBeforeEdit;
+}
+
+void Recordset::Update()
+{
+    Connection &connection = writableConnection();
+    if (m_editMode == EditMode::None)
+        return;
+    QVariantList values;
+    values.reserve(m_editRow.size());
+    for (const QVariant &v : std::as_const(m_editRow))
+        values << v;
+
+    if (m_editMode == EditMode::New) {
+        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(m_table, m_fields.join(QStringLiteral(", ")),
+                                     QStringList(m_fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        QSqlQuery &query = connection.run(sql, values);
+        const qint64 id = query.lastInsertId().toLongLong();
+        query.finish();
+        m_rows.append(m_editRow);
+        m_rowIds.append(id);
+        m_pos = int(m_rows.size()) - 1;
+        m_onDeleted = false;
+    } else {
+        QStringList assignments;
+        for (const QString &field : std::as_const(m_fields))
+            assignments << field + QStringLiteral(" = ?");
+        const QString sql = QStringLiteral("update %1 set %2 where rowid = ?").arg(m_table, assignments.join(QStringLiteral(", ")));
+        values << m_rowIds.at(m_pos);
+        QSqlQuery &query = connection.run(sql, values);
+        query.finish();
+        m_rows[m_pos] = m_editRow;
+    }
+    m_editMode = EditMode::None;
+    m_editRow.clear();
+}
+
+void Recordset::Delete()
+{
+    Connection &connection = writableConnection();
+    if (m_editMode != EditMode::None)
+        CancelUpdate();
+    checkCurrent();
+    QSqlQuery &query = connection.run(QStringLiteral("delete from %1 where rowid = ?").arg(m_table), {m_rowIds.at(m_pos)});
+    query.finish();
+    m_rows.removeAt(m_pos);
+    m_rowIds.removeAt(m_pos);
+    m_onDeleted = true;
+}
+
+} // namespace db

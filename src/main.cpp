@@ -1,0 +1,25 @@
+#include "app/AllWindows.h"
+#include "shell/Appearance.h"
+#include "shell/Forms.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwell"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    // The program ends only from the main menu, never because the splash
+    // closed while the teacher window is still hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    shell::setupAppearance(app);
+
+    registerAllWindows(shell::forms());
+    QTimer::singleShot(0, [] { shell::forms().show(QStringLiteral("fmloading")); });
+    const int status = QApplication::exec();
+
+    shell::forms().discardAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
+}

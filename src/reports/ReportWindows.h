@@ -1,0 +1,12 @@
+#pragma once
+
+namespace shell {
+class Forms;
+}
+
+namespace reports {
+
+// Makes this room's windows known to the window registry.
+void registerReportWindows(shell::Forms &forms);
+
+} // namespace reports

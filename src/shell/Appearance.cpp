@@ -1,0 +1,67 @@
+#include "shell/Appearance.h"
+
+#include "data/AppFolder.h"
+#include "shell/Twips.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace shell {
+
+void installFontSubstitutions()
+{
+    // Where the Windows fonts are missing, the Debian CJK fonts stand in.
+    QFont::insertSubstitutions(QString::fromUtf8(kSongTi),
+                               {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), {QStringLiteral("WenQuanYi Zen Hei")});
+    QFont::insertSubstitutions(QString::fromUtf8(kKaiTi),
+                               {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UKai TW"),
+                                QStringLiteral("WenQuanYi Zen Hei")});
+    QFont::insertSubstitutions(QStringLiteral("KaiTi"), {QStringLiteral("AR PL UKai CN")});
+}
+
+void setupAppearance(QApplication &app)
+{
+    installFontSubstitutions();
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion); // honours the back colours of graphical buttons
+    QPalette palette = app.style()->standardPalette();
+    const QColor face = vbColor(kActiveBorder);
+    palette.setColor(QPalette::Window, face);
+    palette.setColor(QPalette::Button, face);
+    app.setPalette(palette);
+    app.setFont(songTi(9));
+    app.setWindowIcon(appIcon());
+}
+
+QFont songTi(double pointSize, bool bold)
+{
+    QFont font(QString::fromUtf8(kSongTi));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont kaiTi(double pointSize, bool bold)
+{
+    QFont font(QString::fromUtf8(kKaiTi));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QString appIconPath()
+{
+    return QDir(db::appFolder()).filePath(QStringLiteral("tarnwell.png"));
+}
+
+QIcon appIcon()
+{
+    return QIcon(appIconPath());
+}
+
+} // namespace shell

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QAbstractButton>
+
+namespace shell {
+
+class Forms;
+
+// A window of the program: one instance per window class, addressed by its
+// name through Forms. Loading runs onFormLoad once; closing the window runs
+// onFormUnload, which may cancel. Positions and sizes are in twips; width
+// and height read as the outer size, as the layouts were measured.
+class Form : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Form(const QString &name, QWidget *parent = nullptr);
+    ~Form() override;
+
+    const QString &formName() const { return m_name; }
+    bool isFormLoaded() const { return m_loaded; }
+
+    // Outer geometry in twips.
+    int leftTw() const;
+    int topTw() const;
+    int widthTw() const;
+    int heightTw() const;
+    void setLeftTw(int left);
+    void setTopTw(int top);
+    void setWidthTw(int width);
+    void setHeightTw(int height);
+
+    // Design geometry: the client area's size and its top left on the screen.
+    void setClientSizeTw(int width, int height);
+    void setDesignPositionTw(int left, int top);
+    // Centres the window on the primary screen by its outer size.
+    void centreOnScreen();
+
+    // A fixed single border: the size is set by the program only, and there
+    // is no maximise button.
+    void setFixedSingleBorder();
+    bool hasFixedSingleBorder() const { return m_fixedBorder; }
+
+    // Enter presses the default button unless a button has the focus, which
+    // then is pressed itself; Escape presses the cancel button.
+    void setDefaultButton(QAbstractButton *button) { m_defaultButton = button; }
+    void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
+    QAbstractButton *defaultButton() const { return m_defaultButton; }
+
+protected:
+    // The load handler: runs once, when the window is first needed.
+    virtual void onFormLoad() {}
+    // The unload handler; set cancel to keep the window.
+    virtual void onFormUnload(bool &cancel) { Q_UNUSED(cancel) }
+
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    friend class Forms;
+    int frameExtraWidth() const;
+    int frameExtraHeight() const;
+    void applyFixedSize();
+
+    QString m_name;
+    bool m_loaded = false;
+    bool m_fixedBorder = false;
+    QPointer<QAbstractButton> m_defaultButton;
+    QPointer<QAbstractButton> m_cancelButton;
+};
+
+} // namespace shell

@@ -1,0 +1,15 @@
+#include "shell/ShellWindows.h"
+
+#include "shell/Forms.h"
+#include "shell/MainMenuWindow.h"
+#include "shell/SplashWindow.h"
+
+namespace shell {
+
+void registerShellWindows(Forms &forms)
+{
+    forms.registerForm(QStringLiteral("fmloading"), [] { return new SplashWindow; });
+    forms.registerForm(QStringLiteral("fmStart"), [] { return new MainMenuWindow; });
+}
+
+} // namespace shell

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/Form.h"
+
+class QLabel;
+class QTimer;
+
+namespace shell {
+
+// fmloading: the first window. While it loads it prepares the teacher
+// records window hidden, so the database is opened before the menu appears;
+// a second after it shows, it gives way to the main menu.
+class SplashWindow : public Form
+{
+    Q_OBJECT
+
+public:
+    SplashWindow();
+
+    QTimer *Timer1;
+    QLabel *Label1;
+    QLabel *Image1;
+    QLabel *Label2;
+    QLabel *Label3;
+    QLabel *Label4;
+    QLabel *ImgBg;
+
+    void onTimer1Tick();
+
+protected:
+    void onFormLoad() override;
+};
+
+} // namespace shell
