@@ -13,7 +13,7 @@ packages=(
     fonts-wqy-zenhei fonts-arphic-ukai fontconfig
     # tests and looking at the program: a virtual display, PDF to text and
     # pictures, screenshots, the sqlite3 shell
-    xvfb xauth x11-apps poppler-utils imagemagick sqlite3 libsqlite3-dev
+    xvfb xauth x11-apps xdotool poppler-utils imagemagick sqlite3 libsqlite3-dev
     # benchmarks
     libbenchmark-dev
     # end-to-end test through the accessibility interface
