@@ -1,0 +1,209 @@
+#include "subjects/SubjectListWindow.h"
+
+#include "data/AppFolder.h"
+#include "data/DbError.h"
+#include "data/Transaction.h"
+#include "shell/Appearance.h"
+#include "shell/Twips.h"
+#include "shell/UiServices.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+namespace subjects {
+
+namespace {
+
+const auto kSelectSubjects = QStringLiteral("select * from subject");
+const auto kDeleteSubjects = QStringLiteral("delete * from subject");
+const auto kNameField = QStringLiteral("csjname");
+
+const auto kWindowTitle = QStringLiteral("课程设置");
+
+constexpr int kBoxTops[] = {240, 720, 1200, 1680, 2160};
+constexpr int kButtonTops[] = {360, 1200, 2040};
+
+} // namespace
+
+SubjectListWindow::SubjectListWindow()
+    : shell::Form(QStringLiteral("Form4"))
+{
+    setWindowTitle(kWindowTitle);
+    setWindowIcon(shell::appIcon());
+    shell::setBackColor(this, shell::vbColor(shell::kActiveBorder));
+    setClientSizeTw(5310, 3120);
+    setFixedSingleBorder();
+    setDesignPositionTw(6045, 330);
+
+    Frame1 = new QGroupBox(QStringLiteral("请在下面填写相关课程  (最多10门)"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    shell::setBackColor(Frame1, shell::vbColor(shell::kActiveBorder));
+    shell::placeTw(Frame1, 120, 120, 3255, 2895);
+
+    for (int k = 0; k < kBoxCount; ++k) {
+        auto *box = new QLineEdit(Frame1);
+        box->setObjectName(QStringLiteral("Txt(%1)").arg(k));
+        shell::placeTw(box, k < 5 ? 240 : 1800, kBoxTops[k % 5], 1095, 375);
+        Txt[k] = box;
+    }
+
+    Frame2 = new QFrame(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setFrameShape(QFrame::NoFrame);
+    shell::setBackColor(Frame2, shell::vbColor(shell::kActiveBorder));
+    shell::placeTw(Frame2, 3600, 120, 1575, 2895);
+
+    const QString captions[] = {QStringLiteral("修改"), QStringLiteral("保存"), QStringLiteral("取消")};
+    for (int i = 0; i < int(cn.size()); ++i) {
+        auto *button = new QPushButton(captions[i], Frame2);
+        button->setObjectName(QStringLiteral("cn(%1)").arg(i));
+        shell::setBackColor(button, shell::vbColor(shell::kActiveBorder));
+        shell::placeTw(button, 240, kButtonTops[i], 1095, 495);
+        connect(button, &QPushButton::clicked, this, [this, i] { onCnClicked(i); });
+        cn[i] = button;
+    }
+}
+
+SubjectListWindow::~SubjectListWindow() = default;
+
+void SubjectListWindow::SetEditMode(bool editing)
+{
+    m_editing = editing;
+    Frame1->setEnabled(editing);
+    cn[1]->setEnabled(editing);
+    cn[2]->setEnabled(editing);
+    cn[0]->setEnabled(!editing);
+}
+
+void SubjectListWindow::ClearSubjects()
+{
+    for (QLineEdit *box : Txt)
+        box->clear();
+}
+
+void SubjectListWindow::FillSubjects()
+{
+    // Boxes that get no row have nothing to go back to.
+    m_remembered.fill(QString());
+    if (!m_subjects.isOpen() || m_subjects.RecordCount() == 0)
+        return;
+    m_subjects.MoveFirst();
+    // Rows after the tenth stay in the table but have no box.
+    for (int k = 0; k < kBoxCount && !m_subjects.eof(); ++k) {
+        Txt[k]->setText(m_subjects.text(kNameField));
+        m_remembered[k] = Txt[k]->text();
+        m_subjects.MoveNext();
+    }
+}
+
+void SubjectListWindow::warn(const QString &text)
+{
+    shell::MsgBox(this, text, shell::MsgButtons::Ok, shell::MsgIcon::Warning, kWindowTitle);
+}
+
+void SubjectListWindow::onFormLoad()
+{
+    ClearSubjects();
+    SetEditMode(false);
+    try {
+        m_connection.Open(db::windowConnectionString(db::appFolder()));
+        m_subjects.Open(kSelectSubjects, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+        FillSubjects();
+        m_listRead = true;
+    } catch (const db::DbError &error) {
+        m_subjects.Close();
+        ClearSubjects();
+        m_remembered.fill(QString());
+        warn(QStringLiteral("无法读取本学期的课程列表，课程框暂时为空。\n\n%1").arg(error.userMessage()));
+    }
+}
+
+void SubjectListWindow::onFormUnload(bool &cancel)
+{
+    Q_UNUSED(cancel)
+    m_subjects.Close();
+    m_connection.Close();
+}
+
+void SubjectListWindow::onCnClicked(int index)
+{
+    switch (index) {
+    case 0:
+        SetEditMode(true);
+        break;
+    case 1:
+        save();
+        break;
+    case 2:
+        cancel();
+        break;
+    default:
+        break;
+    }
+}
+
+void SubjectListWindow::save()
+{
+    if (!m_listRead) {
+        warn(QStringLiteral("课程列表没有保存：打开本窗口时未能读取数据库中的课程列表。\n\n"
+                            "请关闭本窗口，排除数据库的问题后再打开。"));
+        return;
+    }
+
+    // The list in box order, blanks dropped; the boxes keep what was typed.
+    QStringList names;
+    QList<int> boxOf;
+    for (int k = 0; k < kBoxCount; ++k) {
+        const QString name = Txt[k]->text().trimmed();
+        if (!name.isEmpty()) {
+            names << name;
+            boxOf << k;
+        }
+    }
+
+    QString failedStep = QStringLiteral("未能开始写入数据库");
+    try {
+        // One transaction: a failure anywhere leaves the previous list whole,
+        // never an empty or half-written one.
+        db::Transaction transaction(m_connection);
+        failedStep = QStringLiteral("未能删除原有的课程列表");
+        m_connection.Execute(kDeleteSubjects);
+        // The kept rows now mirror the emptied table, so that afterwards they
+        // hold exactly the list just written.
+        failedStep = QStringLiteral("未能重新打开课程列表");
+        m_subjects.Open(kSelectSubjects, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            failedStep = QStringLiteral("未能写入第 %1 个框中的课程“%2”").arg(boxOf.at(i) + 1).arg(names.at(i));
+            m_subjects.AddNew();
+            m_subjects.setValue(kNameField, names.at(i));
+            m_subjects.Update();
+        }
+        failedStep = QStringLiteral("未能提交对课程列表的修改");
+        transaction.commit();
+    } catch (const db::DbError &error) {
+        // The transaction has rolled back; read the rows again so that the
+        // kept rows match the table, not the rows written and undone.
+        try {
+            m_subjects.Open(kSelectSubjects, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+        } catch (const db::DbError &) {
+            m_subjects.Close();
+        }
+        warn(QStringLiteral("课程列表没有保存：%1。\n数据库中原有的课程列表没有改动；填写的内容仍在框中，"
+                            "可以再次保存，或按“取消”放弃。\n\n%2")
+                 .arg(failedStep, error.userMessage()));
+        return;
+    }
+    SetEditMode(false);
+}
+
+void SubjectListWindow::cancel()
+{
+    for (int k = 0; k < kBoxCount; ++k)
+        Txt[k]->setText(m_remembered.at(k));
+    SetEditMode(false);
+}
+
+} // namespace subjects
