@@ -3,6 +3,8 @@
 #include "shell/Form.h"
 #include "shell/UiServices.h"
 
+#include <QGuiApplication>
+
 namespace shell {
 
 Forms &forms()
@@ -61,7 +63,9 @@ Form *Forms::show(const QString &name)
         form->showNormal();
     else
         form->show();
-    form->raise();
+    // The offscreen platform of the tests has no stacking to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        form->raise();
     form->activateWindow();
     return form;
 }

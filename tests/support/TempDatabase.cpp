@@ -24,7 +24,8 @@ TempDatabase::TempDatabase(bool create)
 TempDatabase::~TempDatabase()
 {
     closeConnection();
-    db::setAppFolder(QString());
+    if (db::appFolder() == m_dir.path())
+        db::setAppFolder(QString());
 }
 
 QString TempDatabase::filePath() const
