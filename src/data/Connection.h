@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DbError.h"
+#include "data/Recordset.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -14,7 +15,7 @@ class QSqlError;
 
 namespace db {
 
-class Recordset;
+
 
 // The description every window opens its connection with.
 QString windowConnectionString(const QString &folder);

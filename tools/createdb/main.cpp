@@ -1,7 +1,10 @@
-// Makes an empty Tarnwell database, dataUse.mdb, in a folder.
+// Makes a Tarnwell database, dataUse.mdb, in a folder.
 //
-//   tarnwell-createdb FOLDER             fails if FOLDER/dataUse.mdb exists
-//   tarnwell-createdb --if-missing FOLDER  does nothing if it exists
+//   tarnwell-createdb FOLDER               an empty database; fails if one exists
+//   tarnwell-createdb --if-missing FOLDER  does nothing if one exists
+//   tarnwell-createdb --sample FOLDER      a small sample school to try the program on
+
+#include "SampleSchool.h"
 
 #include "data/AppFolder.h"
 #include "data/DbError.h"
@@ -9,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -18,8 +22,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool ifMissing = args.removeAll(QStringLiteral("--if-missing")) > 0;
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tarnwell-createdb [--if-missing] FOLDER\n");
+    const bool sample = args.removeAll(QStringLiteral("--sample")) > 0;
+    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "usage: tarnwell-createdb [--if-missing] [--sample] FOLDER\n");
         return 2;
     }
     const QString folder = QDir(args.first()).absolutePath();
@@ -32,6 +37,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tarnwell-createdb: %s\n", qPrintable(e.userMessage()));
         return 1;
     }
-    std::printf("created %s\n", qPrintable(QDir::toNativeSeparators(path)));
+    if (sample) {
+        try {
+            fillSampleSchool(folder);
+        } catch (const db::DbError &e) {
+            // Leave nothing half made behind.
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            std::fprintf(stderr, "tarnwell-createdb: %s\n", qPrintable(e.userMessage()));
+            return 1;
+        }
+    }
+    std::printf("created %s%s\n", qPrintable(QDir::toNativeSeparators(path)), sample ? " (sample school)" : "");
     return 0;
 }
