@@ -1,0 +1,18 @@
+# cmake --install lays out one ready folder: the program, its pictures, the
+# database tool, an empty dataUse.mdb when none is there (never overwritten),
+# and a desktop entry under share/applications.
+install(TARGETS tarnwell tarnwell-createdb RUNTIME DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/back.jpg ${CMAKE_SOURCE_DIR}/assets/tarnwell.png DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/tarnwell.png DESTINATION share/icons/hicolor/256x256/apps)
+install(CODE "set(TARNWELL_DESKTOP_IN \"${CMAKE_SOURCE_DIR}/assets/tarnwell.desktop.in\")")
+install(CODE [[
+    set(tarnwell_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    set(TARNWELL_DIR "${CMAKE_INSTALL_PREFIX}")
+    configure_file("${TARNWELL_DESKTOP_IN}" "${tarnwell_root}/share/applications/tarnwell.desktop" @ONLY)
+    message(STATUS "Installing: ${tarnwell_root}/share/applications/tarnwell.desktop")
+    execute_process(COMMAND "${tarnwell_root}/tarnwell-createdb" --if-missing "${tarnwell_root}"
+                    RESULT_VARIABLE tarnwell_db_result)
+    if(NOT tarnwell_db_result EQUAL 0)
+        message(FATAL_ERROR "could not make dataUse.mdb in ${tarnwell_root}")
+    endif()
+]])
