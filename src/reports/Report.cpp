@@ -1,0 +1,271 @@
+#include "reports/Report.h"
+
+#include "data/Recordset.h"
+#include "shell/Appearance.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QFileInfo>
+
+namespace reports {
+
+namespace {
+
+constexpr qreal kTwipsPerInch = 1440.0;
+// The rules are one screen pixel wide at the layouts' 96 dpi.
+constexpr qreal kRuleWidthTw = 15.0;
+constexpr qreal kPointsToTwips = 20.0;
+
+} // namespace
+
+TwipsScale::TwipsScale(const QPaintDevice &device)
+    : TwipsScale(device.logicalDpiX(), device.logicalDpiY())
+{
+}
+
+TwipsScale::TwipsScale(int dpiX, int dpiY)
+    : m_x(dpiX / kTwipsPerInch)
+    , m_y(dpiY / kTwipsPerInch)
+{
+}
+
+int ReportData::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString ReportData::value(int row, const QString &field) const
+{
+    const int column = fieldIndex(field);
+    if (row < 0 || row >= rows.size() || column < 0)
+        return {};
+    return rows.at(row).value(column);
+}
+
+ReportData ReportData::fromRecordset(db::Recordset &rows)
+{
+    ReportData data;
+    for (int i = 0; i < rows.fieldCount(); ++i)
+        data.fields << rows.fieldName(i);
+    if (rows.RecordCount() == 0)
+        return data;
+    for (rows.MoveFirst(); !rows.eof(); rows.MoveNext()) {
+        QStringList row;
+        row.reserve(data.fields.size());
+        for (int i = 0; i < data.fields.size(); ++i)
+            row << rows.text(i);
+        data.rows << row;
+    }
+    return data;
+}
+
+QList<ReportPage> paginate(const ReportLayout &layout, int rowCount, int paperHeightTw)
+{
+    const int header = layout.section(SectionRole::ReportHeader).height;
+    const int pageHeader = layout.section(SectionRole::PageHeader).height;
+    const int detail = layout.section(SectionRole::Detail).height;
+    const int pageFooter = layout.section(SectionRole::PageFooter).height;
+    const int footer = layout.section(SectionRole::ReportFooter).height;
+
+    const int bodyTop = layout.topMargin;
+    const int footerTop = paperHeightTw - layout.bottomMargin - pageFooter;
+
+    QList<ReportPage> pages;
+    int cursor = 0;
+    bool pageEmpty = true; // nothing placed yet below the page header
+    auto startPage = [&] {
+        ReportPage page;
+        page.sections << PlacedSection{SectionRole::PageHeader, -1, bodyTop};
+        pages << page;
+        cursor = bodyTop + pageHeader;
+        pageEmpty = true;
+    };
+    auto place = [&](SectionRole role, int row, int height) {
+        if (!pageEmpty && cursor + height > footerTop)
+            startPage();
+        pages.last().sections << PlacedSection{role, row, cursor};
+        cursor += height;
+        pageEmpty = false;
+    };
+
+    // The report header sits above the first page header.
+    ReportPage first;
+    first.sections << PlacedSection{SectionRole::ReportHeader, -1, bodyTop};
+    first.sections << PlacedSection{SectionRole::PageHeader, -1, bodyTop + header};
+    pages << first;
+    cursor = bodyTop + header + pageHeader;
+
+    for (int row = 0; row < rowCount; ++row)
+        place(SectionRole::Detail, row, detail);
+    place(SectionRole::ReportFooter, -1, footer);
+
+    for (ReportPage &page : pages)
+        page.sections << PlacedSection{SectionRole::PageFooter, -1, footerTop};
+    return pages;
+}
+
+QFont controlFont(const ReportControl &control)
+{
+    QFont font = control.fontFamily == QString::fromUtf8(shell::kKaiTi)
+                     ? shell::kaiTi(control.fontSize, control.bold)
+                     : QFont(control.fontFamily);
+    font.setPointSizeF(control.fontSize);
+    font.setBold(control.bold);
+    return font;
+}
+
+Report::Report(ReportLayout layout, ReportData data)
+    : m_layout(std::move(layout))
+    , m_data(std::move(data))
+    , m_page(defaultPageLayout())
+{
+}
+
+QPageLayout Report::defaultPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0));
+}
+
+QSizeF Report::paperSizeTw() const
+{
+    return m_page.fullRect(QPageLayout::Point).size() * kPointsToTwips;
+}
+
+QList<ReportPage> Report::pages() const
+{
+    return paginate(m_layout, int(m_data.rows.size()), qRound(paperSizeTw().height()));
+}
+
+QPageLayout Report::pageLayoutOf(const QPaintDevice *device) const
+{
+    if (const auto *paged = dynamic_cast<const QPagedPaintDevice *>(device))
+        return paged->pageLayout();
+    return m_page;
+}
+
+QFont Report::fittedFont(const QFont &font, const QString &text, const QSizeF &box, const QPaintDevice &device)
+{
+    QFont fitted = font;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QFontMetricsF metrics(fitted, &device);
+        const qreal width = metrics.horizontalAdvance(text);
+        const qreal height = metrics.height();
+        if (width <= box.width() && height <= box.height())
+            break;
+        qreal factor = 1.0;
+        if (width > box.width())
+            factor = qMin(factor, box.width() / width);
+        if (height > box.height())
+            factor = qMin(factor, box.height() / height);
+        // A little under the exact ratio: hinting does not scale linearly.
+        const qreal size = fitted.pointSizeF() * factor * 0.97;
+        if (size < 1.0)
+            break;
+        fitted.setPointSizeF(size);
+    }
+    return fitted;
+}
+
+void Report::paintSection(QPainter &painter, const TwipsScale &scale, const PlacedSection &placed) const
+{
+    const ReportSection &section = m_layout.section(placed.role);
+    const qreal originX = m_layout.leftMargin;
+    const qreal originY = placed.top;
+    for (const ReportControl &control : section.controls) {
+        const qreal left = originX + control.left;
+        const qreal top = originY + control.top;
+        if (control.kind == ControlKind::Line) {
+            QPen pen(control.color.isValid() ? control.color : QColor(Qt::black));
+            pen.setWidthF(qMax<qreal>(scale.x(kRuleWidthTw), 1.0));
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            painter.drawLine(QLineF(scale.point(left, top), scale.point(left + control.width, top + control.height)));
+            continue;
+        }
+        const QString text =
+            control.kind == ControlKind::Label ? control.caption : m_data.value(placed.row, control.field);
+        // The work tables mark an empty cell with one blank.
+        if (text.trimmed().isEmpty())
+            continue;
+        const QRectF box = scale.rect(left, top, control.width, control.height);
+        painter.setFont(fittedFont(controlFont(control), text, box.size(), *painter.device()));
+        painter.setPen(control.color.isValid() ? control.color : QColor(Qt::black));
+        const int align = control.centred ? Qt::AlignCenter : int(Qt::AlignLeft | Qt::AlignVCenter);
+        painter.drawText(box, align | Qt::TextSingleLine, text);
+    }
+}
+
+void Report::paintPage(int page, QPainter &painter) const
+{
+    const QPageLayout paper = pageLayoutOf(painter.device());
+    const int paperHeightTw = qRound(paper.fullRect(QPageLayout::Point).height() * kPointsToTwips);
+    const QList<ReportPage> laidOut = paginate(m_layout, int(m_data.rows.size()), paperHeightTw);
+    if (page < 0 || page >= laidOut.size())
+        return;
+    const TwipsScale scale(*painter.device());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PlacedSection &placed : laidOut.at(page).sections)
+        paintSection(painter, scale, placed);
+    painter.restore();
+}
+
+bool Report::render(QPagedPaintDevice &device) const
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    // The painter starts at the printable area; the layout measures from
+    // the paper's corner.
+    const QPageLayout paper = device.pageLayout();
+    const QRect paint = paper.paintRectPixels(device.logicalDpiX());
+    const QRect full = paper.fullRectPixels(device.logicalDpiX());
+    painter.translate(full.topLeft() - paint.topLeft());
+    const int count = paginate(m_layout, int(m_data.rows.size()),
+                               qRound(paper.fullRect(QPageLayout::Point).height() * kPointsToTwips))
+                          .size();
+    for (int page = 0; page < count; ++page) {
+        if (page > 0)
+            device.newPage();
+        paintPage(page, painter);
+    }
+    return painter.end();
+}
+
+bool Report::writePdf(const QString &path, QString *error) const
+{
+    QPdfWriter writer(path);
+    writer.setTitle(m_layout.title);
+    writer.setCreator(QStringLiteral("Tarnwell"));
+    writer.setPageLayout(m_page);
+    if (!render(writer) || !QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+QImage Report::renderPage(int page, int dpi) const
+{
+    const QSizeF paper = paperSizeTw();
+    const TwipsScale scale(dpi, dpi);
+    QImage image(qCeil(scale.x(paper.width())), qCeil(scale.y(paper.height())), QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(page, painter);
+    return image;
+}
+
+} // namespace reports

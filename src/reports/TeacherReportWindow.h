@@ -1,0 +1,63 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/Recordset.h"
+#include "shell/Form.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace reports {
+
+// Chooses a teacher and prints that teacher's teaching week (report TrRep).
+class Form6 : public shell::Form
+{
+    Q_OBJECT
+
+public:
+    explicit Form6(QWidget *parent = nullptr);
+    ~Form6() override;
+
+    QLabel *Label1 = nullptr;
+    // Lists the teachers of DataEnv's TeacherCom; a typed name is accepted.
+    QComboBox *teacherCombox = nullptr;
+    QPushButton *Command1 = nullptr;
+
+    // Print: writes the chosen teacher's week into tempTT, closes the window
+    // and shows the report. A fill that fails is told and shows no report.
+    void onCommand1Clicked();
+
+    // Empties tempTT and writes the ten period rows of teacherName(), all in
+    // one transaction. Throws db::DbError; tempTT is then as it was.
+    void FillWorkTable();
+    // Sets the five subject cells and the five class cells to one blank.
+    void ClearCells();
+
+    const QString &teacherName() const { return m_teacherName; }
+    void setTeacherName(const QString &name) { m_teacherName = name; }
+    const QString &subjectCell(int weekday) const { return m_subjects.at(weekday - 1); }
+    const QString &classCell(int weekday) const { return m_classes.at(weekday - 1); }
+
+protected:
+    void onFormLoad() override;
+    void onFormUnload(bool &cancel) override;
+
+private:
+    void fillTeacherList();
+    void writePeriod(int period);
+
+    std::unique_ptr<db::Connection> m_writeCon;
+    std::unique_ptr<db::Connection> m_readCon;
+    std::unique_ptr<db::Recordset> m_rs;
+    QString m_teacherName;
+    std::array<QString, 5> m_subjects;
+    std::array<QString, 5> m_classes;
+};
+
+} // namespace reports
