@@ -1,12 +1,13 @@
 #include "arrangement/ArrangementWindows.h"
 
+#include "arrangement/ArrangementWindow.h"
 #include "shell/Forms.h"
 
 namespace arrangement {
 
 void registerArrangementWindows(shell::Forms &forms)
 {
-    Q_UNUSED(forms)
+    forms.registerForm(QStringLiteral("Form2"), [] { return new ArrangementWindow; });
 }
 
 } // namespace arrangement

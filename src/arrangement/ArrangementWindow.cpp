@@ -1,0 +1,589 @@
+#include "arrangement/ArrangementWindow.h"
+
+#include "arrangement/Shapes.h"
+#include "data/AppFolder.h"
+#include "data/DbError.h"
+#include "data/Transaction.h"
+#include "shell/Appearance.h"
+#include "shell/Twips.h"
+#include "shell/UiServices.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStringList>
+#include <QTimer>
+
+#include <optional>
+
+namespace arrangement {
+
+namespace {
+
+const auto kWindowTitle = QStringLiteral("课程安排");
+
+const auto kSelectTeachers = QStringLiteral("select * from teacher");
+const auto kSelectSubjects = QStringLiteral("select * from subject");
+// One text per lookup kind, so each is prepared once per connection; the
+// first matching row is the one shown, and only that one is fetched.
+const auto kTeacherOfSubject = QStringLiteral(
+    "select cteacher from trclass where cclasscode = ? and csubject = ? order by rowid limit 1");
+const auto kSubjectOfSlot = QStringLiteral(
+    "select csjname from classarray where cclasscode = ? and itimew = ? and itimen = ? order by rowid limit 1");
+const auto kDeleteTeachers = QStringLiteral("delete * from trclass where cclasscode = ?");
+const auto kInsertTeacher = QStringLiteral("insert into trclass (cclasscode, csubject, cteacher) values (?, ?, ?)");
+const auto kDeleteSlots = QStringLiteral("delete * from classarray where cclasscode = ?");
+const auto kInsertSlot =
+    QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values (?, ?, ?, ?)");
+
+const auto kUnfoldCaption = QStringLiteral(">>");
+const auto kFoldCaption = QStringLiteral("<<");
+const auto kUnfoldTip = QStringLiteral("课程表在这里!");
+const auto kFoldTip = QStringLiteral("收起课程表!");
+
+constexpr int kGradeCount = 12;
+constexpr int kClassCount = 20;
+
+// Row frames of the week grid: periods 1-4, 5-8 and 9-10 in three blocks,
+// with room for a thick line between the blocks.
+constexpr int rowFrameTop(int r)
+{
+    return r < 4 ? 840 + 360 * r : r < 8 ? 2400 + 360 * (r - 4) : 4080 + 360 * (r - 8);
+}
+
+QColor periodColour(int r)
+{
+    if (r == 5)
+        return QColor(255, 255, 0);
+    if (r == 6 || r == 7)
+        return QColor(255, 255, 128);
+    return QColor(0, 0, 0);
+}
+
+QColor activeBorder()
+{
+    return shell::vbColor(shell::kActiveBorder);
+}
+
+// A locked frame makes its controls unusable, not unreadable: the texts of
+// a class shown in viewing mode stay as dark as in editing mode.
+void keepLegibleWhenLocked(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    widget->setPalette(palette);
+}
+
+QComboBox *makeCombo(QWidget *parent, const QString &name)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    // The text is exactly what is typed or picked: nothing is completed,
+    // and Enter does not add the text to the list.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    keepLegibleWhenLocked(combo);
+    return combo;
+}
+
+QLabel *makeLabel(const QString &text, QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    keepLegibleWhenLocked(label);
+    return label;
+}
+
+QGroupBox *makeFrame(const QString &caption, QWidget *parent, const QString &name)
+{
+    auto *frame = new QGroupBox(caption, parent);
+    frame->setObjectName(name);
+    shell::setBackColor(frame, activeBorder());
+    return frame;
+}
+
+QFrame *makePlainFrame(QWidget *parent, const QString &name, const QColor &back)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::NoFrame);
+    shell::setBackColor(frame, back);
+    return frame;
+}
+
+QString indexed(const char *name, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
+// Marks the window's own text assignments while it lives.
+class Assigning
+{
+public:
+    explicit Assigning(int &depth) : m_depth(depth) { ++m_depth; }
+    ~Assigning() { --m_depth; }
+    Assigning(const Assigning &) = delete;
+    Assigning &operator=(const Assigning &) = delete;
+
+private:
+    int &m_depth;
+};
+
+} // namespace
+
+ArrangementWindow::ArrangementWindow()
+    : shell::Form(QStringLiteral("Form2"))
+{
+    setWindowTitle(kWindowTitle);
+    setWindowIcon(shell::appIcon());
+    shell::setBackColor(this, activeBorder());
+    setClientSizeTw(7275, m_heightTw);
+    setFixedSingleBorder();
+    setDesignPositionTw(4290, 330);
+
+    // Made bottom first: the drawn shapes lie under everything, the
+    // timetable frame under the upper panel, the fold button on top.
+    Shape2 = new ShapeControl(ShapeControl::Kind::Rectangle, this);
+    Shape2->setObjectName(QStringLiteral("Shape2"));
+    Shape2->setOpaque(true);
+    Shape2->setBackColor(activeBorder());
+    shell::placeTw(Shape2, 240, 3480, 6255, 255);
+
+    const int circleLefts[] = {6480, 0};
+    const int circleWidths[] = {855, 735};
+    for (int k = 0; k < 2; ++k) {
+        auto *circle = new ShapeControl(ShapeControl::Kind::Circle, this);
+        circle->setObjectName(indexed("Shape1", k));
+        circle->setOpaque(true);
+        circle->setBackColor(QColor(192, 255, 255));
+        circle->setFillColor(QColor(192, 255, 255));
+        circle->setFillStyle(ShapeControl::FillStyle::HorizontalLines);
+        circle->setBorderColor(QColor(128, 255, 255));
+        shell::placeTw(circle, circleLefts[k], 3240, circleWidths[k], 735);
+        Shape1[k] = circle;
+    }
+
+    buildTimetable();
+    buildUpperPanel();
+
+    Command1 = new QPushButton(kUnfoldCaption, this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setToolTip(kUnfoldTip);
+    shell::setBackColor(Command1, QColor(128, 128, 128));
+    shell::placeTw(Command1, 6480, 3480, 495, 255);
+    connect(Command1, &QPushButton::clicked, this, &ArrangementWindow::onCommand1Clicked);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10);
+    connect(Timer1, &QTimer::timeout, this, &ArrangementWindow::onTimer1Tick);
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(500);
+    connect(Timer2, &QTimer::timeout, this, &ArrangementWindow::onTimer2Tick);
+
+    placeFrame3();
+}
+
+ArrangementWindow::~ArrangementWindow() = default;
+
+void ArrangementWindow::buildUpperPanel()
+{
+    Frame6 = makePlainFrame(this, QStringLiteral("Frame6"), QColor(255, 255, 255));
+    shell::placeTw(Frame6, 240, 0, 6735, 3495);
+
+    Frame1 = makeFrame(QStringLiteral("浏览表"), Frame6, QStringLiteral("Frame1"));
+    shell::placeTw(Frame1, 0, 0, 6735, 855);
+
+    Frame7 = makePlainFrame(Frame1, QStringLiteral("Frame7"), activeBorder());
+    shell::placeTw(Frame7, 120, 240, 3375, 495);
+
+    const QString chooserTexts[] = {QStringLiteral("班级："), QStringLiteral("年级"), QStringLiteral("班")};
+    const int labelLefts[] = {0, 1560, 2880};
+    const int labelWidths[] = {615, 615, 375};
+    for (int k = 0; k < 3; ++k) {
+        Label1[k] = makeLabel(chooserTexts[k], Frame7, indexed("Label1", k));
+        shell::placeTw(Label1[k], labelLefts[k], 120, labelWidths[k], 255);
+    }
+    const int selectorLefts[] = {720, 2040};
+    for (int k = 0; k < 2; ++k) {
+        Combo1[k] = makeCombo(Frame7, indexed("Combo1", k));
+        shell::placeTw(Combo1[k], selectorLefts[k], 120, 735, 300);
+    }
+
+    const QString commandCaptions[] = {QStringLiteral("查看"), QStringLiteral("修改"), QStringLiteral("保存"),
+                                       QStringLiteral("取消")};
+    for (int k = 0; k < 4; ++k) {
+        auto *button = new QPushButton(commandCaptions[k], Frame1);
+        button->setObjectName(indexed("cb", k));
+        shell::setBackColor(button, activeBorder());
+        shell::placeTw(button, 3600 + 720 * k, 360, 615, 375);
+        connect(button, &QPushButton::clicked, this, [this, k] { onCbClicked(k); });
+        cb[k] = button;
+    }
+
+    Frame2 = makeFrame(QStringLiteral("任课表"), Frame6, QStringLiteral("Frame2"));
+    shell::placeTw(Frame2, 0, 960, 6735, 2535);
+    for (int i = 0; i < kSubjectRows; ++i) {
+        const bool left = i % 2 == 0;
+        const int top = 240 + 480 * (i / 2);
+        Label2[i] = makeLabel(QString(), Frame2, indexed("Label2", i));
+        shell::placeTw(Label2[i], left ? 240 : 3840, top, 855, 255);
+        Combo2[i] = makeCombo(Frame2, indexed("Combo2", i));
+        shell::placeTw(Combo2[i], left ? 1440 : 5040, top, 1215, 300);
+        connect(Combo2[i], &QComboBox::editTextChanged, this, [this, i] { onCombo2Changed(i); });
+    }
+}
+
+void ArrangementWindow::buildTimetable()
+{
+    Frame3 = makeFrame(QStringLiteral("课程表"), this, QStringLiteral("Frame3"));
+    shell::placeTw(Frame3, 240, 3720, 6735, kFrame3Height);
+
+    Frame5 = makeFrame(QString(), Frame3, QStringLiteral("Frame5"));
+    shell::placeTw(Frame5, 120, 240, 6495, 495);
+    const int separators[] = {600, 1680, 2880, 4080, 5280};
+    for (int k = 0; k < 5; ++k) {
+        Line1[k] = new LineControl(Frame5);
+        Line1[k]->setObjectName(indexed("Line1", k));
+        Line1[k]->setBorderColor(QColor(0, 0, 0));
+        Line1[k]->placeTw(separators[k], 120, separators[k], 480);
+    }
+    const QString weekdays[] = {QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
+                                QStringLiteral("星期四"), QStringLiteral("星期五")};
+    for (int k = 0; k < kWeekdays; ++k) {
+        Label4[k] = makeLabel(weekdays[k], Frame5, indexed("Label4", k));
+        shell::placeTw(Label4[k], 840 + 1200 * k, 240, 735, 255);
+    }
+    Label4[5] = makeLabel(QStringLiteral("课节"), Frame5, indexed("Label4", 5));
+    shell::placeTw(Label4[5], 120, 240, 495, 255);
+
+    const int lineTops[] = {2280, 3840};
+    const int lineWidths[] = {5, 6};
+    for (int k = 0; k < 2; ++k) {
+        Line2[k] = new LineControl(Frame3);
+        Line2[k]->setObjectName(indexed("Line2", k));
+        Line2[k]->setBorderColor(QColor(0, 0, 0));
+        Line2[k]->setBorderWidth(lineWidths[k]);
+        Line2[k]->placeTw(120, lineTops[k], 6600, lineTops[k]);
+    }
+
+    for (int r = 0; r < kPeriods; ++r) {
+        Frame4[r] = makeFrame(QString(), Frame3, indexed("Frame4", r));
+        shell::placeTw(Frame4[r], 120, rowFrameTop(r), 6495, 330);
+        Label3[r] = makeLabel(QString(), Frame4[r], indexed("Label3", r));
+        Label3[r]->setAlignment(Qt::AlignCenter);
+        shell::setForeColor(Label3[r], periodColour(r));
+        shell::placeTw(Label3[r], 120, 0, 375, 255);
+        for (int c = 0; c < kWeekdays; ++c) {
+            const int i = 5 * r + c;
+            Combo3[i] = makeCombo(Frame4[r], indexed("Combo3", i));
+            shell::placeTw(Combo3[i], 600 + 1200 * c, 0, 1095, 300);
+            connect(Combo3[i], &QComboBox::editTextChanged, this, [this, i] { onCombo3Changed(i); });
+        }
+    }
+}
+
+void ArrangementWindow::onFormLoad()
+{
+    shell::BusyPointer busy(this);
+    bool failed = false;
+    try {
+        m_connection.Open(db::windowConnectionString(db::appFolder()));
+        m_teachers.Open(kSelectTeachers, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+        m_subjects.Open(kSelectSubjects, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    m_foldedHeight = 4090;
+    m_unfoldedHeight = 9000;
+    // The layout has ten subject rows; a longer table shows its first ten.
+    m_subjectCount = m_subjects.isOpen() ? qMin(m_subjects.RecordCount(), int(kSubjectRows)) : 0;
+    try {
+        FillLists();
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    SetEditMode(false);
+    cb[1]->setEnabled(false);
+    setHeightTw(m_foldedHeight);
+    Timer2->start();
+    if (failed)
+        reportFailure();
+}
+
+void ArrangementWindow::onFormUnload(bool &cancel)
+{
+    Q_UNUSED(cancel)
+    Timer1->stop();
+    Timer2->stop();
+    m_teachers.Close();
+    m_subjects.Close();
+    m_teacherLookup.Close();
+    m_slotLookup.Close();
+    m_connection.Close();
+}
+
+void ArrangementWindow::FillLists()
+{
+    const Assigning assigning(m_assigning);
+
+    QStringList teacherNames;
+    if (m_teachers.isOpen() && m_teachers.RecordCount() > 0) {
+        teacherNames.reserve(m_teachers.RecordCount());
+        for (m_teachers.MoveFirst(); !m_teachers.eof(); m_teachers.MoveNext())
+            teacherNames << m_teachers.text(0);
+    }
+    if (m_subjectCount > 0)
+        m_subjects.MoveFirst();
+
+    for (QComboBox *selector : Combo1)
+        selector->clearEditText();
+    for (int k = 1; k <= kGradeCount; ++k)
+        Combo1[0]->addItem(QString::number(k));
+    for (int k = 1; k <= kClassCount; ++k)
+        Combo1[1]->addItem(QString::number(k));
+    for (QComboBox *selector : Combo1)
+        setComboText(selector, QString());
+
+    QStringList subjectNames;
+    for (int i = 0; i < kSubjectRows; ++i) {
+        setComboText(Combo2[i], QString());
+        if (i < m_subjectCount) {
+            Label2[i]->setText(m_subjects.text(QStringLiteral("csjname")));
+            subjectNames << Label2[i]->text();
+            m_subjects.MoveNext();
+        } else {
+            Label2[i]->hide();
+            Combo2[i]->hide();
+        }
+        Label3[i]->setText(QString::number(i + 1));
+    }
+
+    for (int i = 0; i < m_subjectCount; ++i) {
+        Combo2[i]->addItems(teacherNames);
+        setComboText(Combo2[i], QString());
+    }
+    for (QComboBox *slot : Combo3) {
+        setComboText(slot, QString());
+        slot->addItems(subjectNames);
+        setComboText(slot, QString());
+    }
+}
+
+void ArrangementWindow::SetEditMode(bool editing)
+{
+    m_editing = editing;
+    cb[0]->setEnabled(!editing);
+    cb[1]->setEnabled(!editing);
+    cb[2]->setEnabled(editing);
+    cb[3]->setEnabled(editing);
+    Frame7->setEnabled(!editing);
+    Frame2->setEnabled(editing);
+    Frame3->setEnabled(editing);
+}
+
+void ArrangementWindow::setComboText(QComboBox *combo, const QString &text)
+{
+    const Assigning assigning(m_assigning);
+    // A picked item would otherwise stay current under a text of our own.
+    if (combo->currentIndex() != -1)
+        combo->setCurrentIndex(-1);
+    combo->setEditText(text);
+}
+
+void ArrangementWindow::onCbClicked(int index)
+{
+    std::optional<shell::BusyPointer> busy;
+    if (m_commandDepth == 0)
+        busy.emplace(this);
+    ++m_commandDepth;
+    const auto leave = qScopeGuard([this] { --m_commandDepth; });
+    try {
+        switch (index) {
+        case 0:
+            view();
+            break;
+        case 1:
+            onCbClicked(0);
+            if (m_viewAccepted)
+                SetEditMode(true);
+            break;
+        case 2:
+            save();
+            break;
+        case 3:
+            cancel();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        reportFailure();
+    }
+}
+
+void ArrangementWindow::view()
+{
+    m_viewAccepted = false;
+    const QString grade = Combo1[0]->currentText().trimmed();
+    const QString form = Combo1[1]->currentText().trimmed();
+    m_currentClassCode = grade + QLatin1Char('.') + form;
+    if (m_currentClassCode.size() < 2 || grade.isEmpty())
+        return;
+    LoadClass();
+    cb[1]->setEnabled(true);
+    m_viewAccepted = true;
+}
+
+void ArrangementWindow::LoadClass()
+{
+    for (int i = 0; i < m_subjectCount; ++i) {
+        m_teacherLookup = m_connection.Execute(kTeacherOfSubject, {m_currentClassCode, Label2[i]->text().trimmed()});
+        m_combo2Tag[i] = m_teacherLookup.eof() ? QString() : m_teacherLookup.text(0);
+        setComboText(Combo2[i], m_combo2Tag[i]);
+    }
+    for (int i = 0; i < kSlots; ++i) {
+        m_slotLookup = m_connection.Execute(kSubjectOfSlot, {m_currentClassCode, weekdayOfSlot(i), periodOfSlot(i)});
+        m_combo3Tag[i] = m_slotLookup.eof() ? QString() : m_slotLookup.text(0);
+        setComboText(Combo3[i], m_combo3Tag[i]);
+    }
+}
+
+void ArrangementWindow::save()
+{
+    // Each table's delete and inserts go in together or not at all, so a
+    // failure leaves the class's previous rows in place; the flag stays
+    // raised and Save again finishes the job.
+    if (m_teacherChanged) {
+        db::Transaction transaction(m_connection);
+        m_connection.Execute(kDeleteTeachers, {m_currentClassCode});
+        for (int i = 0; i < m_subjectCount; ++i) {
+            const QString teacher = Combo2[i]->currentText().trimmed();
+            if (!teacher.isEmpty())
+                m_connection.Execute(kInsertTeacher, {m_currentClassCode, Label2[i]->text().trimmed(), teacher});
+        }
+        transaction.commit();
+        m_teacherChanged = false;
+    }
+    if (m_timetableChanged) {
+        db::Transaction transaction(m_connection);
+        m_connection.Execute(kDeleteSlots, {m_currentClassCode});
+        for (int i = 0; i < kSlots; ++i) {
+            const QString subject = Combo3[i]->currentText().trimmed();
+            if (!subject.isEmpty())
+                m_connection.Execute(kInsertSlot, {m_currentClassCode, weekdayOfSlot(i), periodOfSlot(i), subject});
+        }
+        transaction.commit();
+        m_timetableChanged = false;
+    }
+    SetEditMode(false);
+}
+
+void ArrangementWindow::cancel()
+{
+    for (int i = 0; i < m_subjectCount; ++i)
+        setComboText(Combo2[i], m_combo2Tag[i]);
+    for (int i = 0; i < kSlots; ++i)
+        setComboText(Combo3[i], m_combo3Tag[i]);
+    SetEditMode(false);
+    cb[1]->setEnabled(false);
+}
+
+void ArrangementWindow::reportFailure()
+{
+    shell::MsgBox(this, QStringLiteral("Error Unknown"));
+}
+
+void ArrangementWindow::onCombo2Changed(int index)
+{
+    Q_UNUSED(index)
+    if (m_assigning == 0)
+        m_teacherChanged = true;
+}
+
+void ArrangementWindow::onCombo3Changed(int index)
+{
+    Q_UNUSED(index)
+    if (m_assigning == 0)
+        m_timetableChanged = true;
+}
+
+void ArrangementWindow::onCommand1Clicked()
+{
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void ArrangementWindow::onTimer1Tick()
+{
+    if (Command1->text() == kUnfoldCaption) {
+        if (m_heightTw < m_unfoldedHeight) {
+            setHeightTw(m_heightTw + kFoldStep);
+            return;
+        }
+        Timer1->stop();
+        Command1->setText(kFoldCaption);
+        Command1->setToolTip(kFoldTip);
+        setHeightTw(m_unfoldedHeight);
+        Timer2->stop();
+        shell::setBackColor(Command1, QColor(255, 255, 255));
+        Shape2->setBackColor(QColor(0, 100, 200));
+    } else {
+        if (m_heightTw > m_foldedHeight) {
+            setHeightTw(m_heightTw - kFoldStep);
+            return;
+        }
+        Timer1->stop();
+        Command1->setText(kUnfoldCaption);
+        Command1->setToolTip(kUnfoldTip);
+        setHeightTw(m_foldedHeight);
+        Timer2->start();
+    }
+}
+
+void ArrangementWindow::onTimer2Tick()
+{
+    shell::setBackColor(Command1, QColor(m_red, m_green, m_blue));
+    Shape2->setBackColor(QColor(255 - m_red, 255 - m_green, 255 - m_blue));
+    m_red += 15;
+    m_green += 39;
+    m_blue += 87;
+    if (m_red > 255)
+        m_red = 0;
+    if (m_green > 255)
+        m_green = 0;
+    if (m_blue > 255)
+        m_blue = 0;
+}
+
+void ArrangementWindow::setHeightTw(int height)
+{
+    m_heightTw = height;
+    // A minimised window takes the new size for when it is restored.
+    shell::Form::setHeightTw(height);
+    placeFrame3();
+}
+
+void ArrangementWindow::resizeEvent(QResizeEvent *event)
+{
+    shell::Form::resizeEvent(event);
+    placeFrame3();
+}
+
+void ArrangementWindow::placeFrame3()
+{
+    // The frame's bottom keeps a fixed margin above the window's bottom, so
+    // it slides with the window and hides behind the upper panel when folded.
+    if (Frame3)
+        shell::placeTw(Frame3, 240, m_heightTw - kFrame3Height - kFoldMargin, 6735, kFrame3Height);
+}
+
+} // namespace arrangement
