@@ -1,12 +1,13 @@
 #include "teachers/TeacherWindows.h"
 
 #include "shell/Forms.h"
+#include "teachers/TeacherRecordWindow.h"
 
 namespace teachers {
 
 void registerTeacherWindows(shell::Forms &forms)
 {
-    Q_UNUSED(forms)
+    forms.registerForm(QStringLiteral("Form1"), [] { return new TeacherRecordWindow; });
 }
 
 } // namespace teachers
