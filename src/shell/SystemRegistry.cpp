@@ -13,9 +13,9 @@ namespace {
 
 #ifdef Q_OS_WIN
 
-static_assert(kRegKeyRead == KEY_READ);
-static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ && kRegBinary == REG_BINARY
-              && kRegDword == REG_DWORD);
+static_assert(kRegKeyRead == quint32(KEY_READ));
+static_assert(kRegSz == quint32(REG_SZ) && kRegExpandSz == quint32(REG_EXPAND_SZ)
+              && kRegBinary == quint32(REG_BINARY) && kRegDword == quint32(REG_DWORD));
 
 HKEY rootHandle(RegistryRoot root)
 {
