@@ -50,14 +50,16 @@ Form5::Form5(QWidget *parent)
     shell::placeTw(Label1[0], 360, 240, 735, 255);
     shell::placeTw(Label1[1], 360, 720, 735, 255);
 
+    // Made in focus order, each combo editable at once, so that its inner
+    // edit box sits next to it in the Tab chain: grade, class, OK.
     gradeCombox = new QComboBox(this);
     gradeCombox->setObjectName(QStringLiteral("gradeCombox"));
+    gradeCombox->setEditable(true);
+    gradeCombox->setInsertPolicy(QComboBox::NoInsert);
     classCombox = new QComboBox(this);
     classCombox->setObjectName(QStringLiteral("classCombox"));
-    for (QComboBox *combo : {gradeCombox, classCombox}) {
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-    }
+    classCombox->setEditable(true);
+    classCombox->setInsertPolicy(QComboBox::NoInsert);
     shell::placeTw(gradeCombox, 1320, 240, 1455, 315);
     shell::placeTw(classCombox, 1320, 720, 1455, 315);
 
@@ -65,8 +67,6 @@ Form5::Form5(QWidget *parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     shell::placeTw(Command1, 360, 1200, 2415, 495);
 
-    setTabOrder(gradeCombox, classCombox);
-    setTabOrder(classCombox, Command1);
     gradeCombox->setFocus();
 
     connect(Command1, &QPushButton::clicked, this, &Form5::onCommand1Clicked);

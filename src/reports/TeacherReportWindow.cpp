@@ -27,7 +27,7 @@ const auto kTeacherLessons = QStringLiteral(
     "select trclass.cclasscode, trclass.csubject, classarray.itimew, classarray.itimen"
     " from trclass inner join classarray"
     " on trclass.cclasscode = classarray.cclasscode and trclass.csubject = classarray.csjname"
-    " where exists (select 1 from teacher where teacher.cTrName = trclass.cteacher and trim(teacher.cTrName) = ?)"
+    " where exists (select 1 from teacher where teacher.cTrName = trclass.cteacher and trim(teacher.cTrName) collate nocase = ?)"
     " order by classarray.itimen, classarray.rowid, trclass.rowid");
 const auto kInsertPeriod = QStringLiteral(
     "insert into tempTT (iTimeN, cSubject1, cSubject2, cSubject3, cSubject4, cSubject5,"
@@ -68,7 +68,6 @@ Form6::Form6(QWidget *parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     shell::placeTw(Command1, 240, 600, 3015, 375);
 
-    setTabOrder(teacherCombox, Command1);
     teacherCombox->setFocus();
 
     connect(Command1, &QPushButton::clicked, this, &Form6::onCommand1Clicked);

@@ -1,0 +1,541 @@
+#include "RecordingUi.h"
+#include "TempDatabase.h"
+#include "TestMain.h"
+
+#include "data/AppFolder.h"
+#include "reports/ClassReportWindow.h"
+#include "reports/DataEnv.h"
+#include "reports/ReportShow.h"
+#include "reports/ReportWindows.h"
+#include "reports/TeacherReportWindow.h"
+#include "shell/Forms.h"
+#include "shell/Twips.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+#include <memory>
+
+using reports::DataEnv;
+using reports::Form5;
+using reports::Form6;
+
+namespace {
+
+// Ten rows "period|cell|cell|..." with every cell one blank, then the
+// sparse entries "period:weekday:text[:text]" filled in. With two texts per
+// entry (the teacher report) the first goes to the subject cells and the
+// second to the class cells that follow them.
+QStringList tenRows(const QStringList &entries, int cellsPerDay)
+{
+    QList<QStringList> rows;
+    for (int p = 1; p <= 10; ++p) {
+        QStringList row{QString::number(p)};
+        for (int i = 0; i < 5 * cellsPerDay; ++i)
+            row << QStringLiteral(" ");
+        rows << row;
+    }
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        const int period = parts.at(0).toInt();
+        const int weekday = parts.at(1).toInt();
+        for (int k = 0; k < cellsPerDay; ++k)
+            rows[period - 1][1 + k * 5 + weekday - 1] = parts.at(2 + k);
+    }
+    QStringList out;
+    for (const QStringList &row : rows)
+        out << row.join(QLatin1Char('|'));
+    return out;
+}
+
+QStringList joined(const QList<QVariantList> &rows)
+{
+    QStringList out;
+    for (const QVariantList &row : rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+const auto kTempCtRows = QStringLiteral("select iTimeN, w1, w2, w3, w4, w5 from tempCT order by rowid");
+const auto kTempTtRows = QStringLiteral(
+    "select iTimeN, cSubject1, cSubject2, cSubject3, cSubject4, cSubject5,"
+    " cClassCode1, cClassCode2, cClassCode3, cClassCode4, cClassCode5 from tempTT order by rowid");
+
+QRect twipsGeometry(const QWidget *w)
+{
+    return {shell::pixelsToTwipsX(w->x()), shell::pixelsToTwipsY(w->y()), shell::pixelsToTwipsX(w->width()),
+            shell::pixelsToTwipsY(w->height())};
+}
+
+// The next control Tab reaches from w, past w's own inner widgets.
+QWidget *nextTabStop(QWidget *w)
+{
+    QWidget *next = w->nextInFocusChain();
+    while (next != w && (w->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+} // namespace
+
+class TestReportWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordingUi m_ui;
+    std::unique_ptr<TempDatabase> m_db;
+    QList<std::shared_ptr<reports::Report>> m_shown;
+
+    void addLessons(const QStringList &lessons)
+    {
+        for (const QString &lesson : lessons) {
+            const QStringList f = lesson.split(QLatin1Char('|'));
+            QVERIFY(m_db->exec(QStringLiteral("insert into classarray values (?, ?, ?, ?)"),
+                               {f.at(0), f.at(1).toInt(), f.at(2).toInt(), f.at(3)}));
+        }
+    }
+    void addRows(const char *table, const QStringList &rows)
+    {
+        for (const QString &row : rows) {
+            const QStringList f = row.split(QLatin1Char('|'));
+            QVariantList values;
+            for (const QString &v : f)
+                values << v;
+            QStringList marks;
+            for (int i = 0; i < f.size(); ++i)
+                marks << QStringLiteral("?");
+            QVERIFY(m_db->exec(QStringLiteral("insert into %1 values (%2)")
+                                   .arg(QLatin1String(table), marks.join(QLatin1Char(','))),
+                               values));
+        }
+    }
+    Form5 *openForm5() { return qobject_cast<Form5 *>(shell::forms().show(QStringLiteral("Form5"))); }
+    Form6 *openForm6() { return qobject_cast<Form6 *>(shell::forms().show(QStringLiteral("Form6"))); }
+
+private slots:
+    void initTestCase()
+    {
+        reports::registerReportWindows(shell::forms());
+        reports::setReportViewer([this](std::shared_ptr<reports::Report> report) { m_shown << report; });
+    }
+    void cleanupTestCase() { reports::setReportViewer({}); }
+
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        m_ui.reset();
+        m_shown.clear();
+    }
+
+    void cleanup()
+    {
+        discardAllWindows();
+        DataEnv::release();
+        m_db.reset();
+    }
+
+    // --- DataEnv ---
+
+    void dataEnvIsOneInstanceWithItsConnectionAndCommands()
+    {
+        QVERIFY(!DataEnv::exists());
+        DataEnv &env = DataEnv::instance();
+        QVERIFY(&env == &DataEnv::instance());
+        QCOMPARE(env.ctCon().connectionString(),
+                 QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=;Data Source=")
+                     + QDir::toNativeSeparators(m_db->folder()) + QDir::separator()
+                     + QStringLiteral("DataUse.mdb;Persist Security Info=True"));
+        QCOMPARE(env.commandNames(), (QStringList{"trCommand", "ct", "TeacherCom"}));
+        QCOMPARE(env.commandText("trCommand"), QStringLiteral("select * from tempTT"));
+        QCOMPARE(env.commandText("ct"), QStringLiteral("select * from tempCT"));
+        QCOMPARE(env.commandText("TeacherCom"), QStringLiteral("select * from teacher"));
+        // Nothing is opened before something needs the rows.
+        QVERIFY(!env.ctCon().isOpen());
+    }
+
+    void dataEnvReadsTheWindowsFileAfreshEachRun()
+    {
+        addRows("teacher", {"张三||"});
+        DataEnv &env = DataEnv::instance();
+        db::Recordset &first = env.run("TeacherCom");
+        QVERIFY(env.ctCon().isOpen());
+        // DataUse.mdb reaches the windows' dataUse.mdb.
+        QCOMPARE(QFileInfo(env.ctCon().filePath()).fileName(), QStringLiteral("dataUse.mdb"));
+        QCOMPARE(first.RecordCount(), 1);
+        QVERIFY(!first.isUpdatable());
+        QVERIFY(&first == &env.rsTeacherCom());
+
+        addRows("teacher", {"李四||"});
+        QCOMPARE(env.rsTeacherCom().RecordCount(), 1); // a snapshot
+        QCOMPARE(env.run("TeacherCom").RecordCount(), 2);
+        env.rsTeacherCom().MoveLast();
+        QCOMPARE(env.rsTeacherCom().text("cTrName"), QStringLiteral("李四"));
+
+        addRows("tempCT", {"1|a|b|c|d|e"});
+        QCOMPARE(env.run("ct").RecordCount(), 1);
+        QCOMPARE(env.run("trCommand").RecordCount(), 0);
+        QVERIFY(env.rsct().isOpen());
+    }
+
+    void dataEnvMissingFileFailsCleanly()
+    {
+        QFile::remove(m_db->filePath());
+        QVERIFY_THROWS_EXCEPTION(db::DbError, DataEnv::instance().run("ct"));
+        QVERIFY(!DataEnv::instance().ctCon().isOpen());
+    }
+
+    // --- Form5 ---
+
+    void form5Layout()
+    {
+        Form5 *w = openForm5();
+        QVERIFY(w);
+        QCOMPARE(w->objectName(), QStringLiteral("Form5"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Form5"));
+        QVERIFY(w->hasFixedSingleBorder());
+        QCOMPARE(w->Label1[0]->objectName(), QStringLiteral("Label1(0)"));
+        QCOMPARE(w->Label1[0]->text(), QStringLiteral("年级"));
+        QCOMPARE(w->Label1[1]->objectName(), QStringLiteral("Label1(1)"));
+        QCOMPARE(w->Label1[1]->text(), QStringLiteral("班级"));
+        QCOMPARE(w->Command1->text(), QStringLiteral("确定"));
+        QCOMPARE(twipsGeometry(w->Label1[0]), QRect(360, 240, 735, 255));
+        QCOMPARE(twipsGeometry(w->gradeCombox), QRect(1320, 240, 1455, 315));
+        QCOMPARE(twipsGeometry(w->Label1[1]), QRect(360, 720, 735, 255));
+        QCOMPARE(twipsGeometry(w->classCombox), QRect(1320, 720, 1455, 315));
+        QCOMPARE(twipsGeometry(w->Command1), QRect(360, 1200, 2415, 495));
+        QCOMPARE(shell::pixelsToTwipsX(w->width()), 3000);
+        QCOMPARE(shell::pixelsToTwipsY(w->height()), 1875);
+
+        QCOMPARE(w->gradeCombox->count(), 12);
+        QCOMPARE(w->gradeCombox->itemText(0), QStringLiteral("1"));
+        QCOMPARE(w->gradeCombox->itemText(11), QStringLiteral("12"));
+        QCOMPARE(w->classCombox->count(), 20);
+        QCOMPARE(w->classCombox->itemText(19), QStringLiteral("20"));
+        QVERIFY(w->gradeCombox->isEditable() && w->classCombox->isEditable());
+        QCOMPARE(w->gradeCombox->currentText(), QString());
+        QCOMPARE(w->classCombox->currentText(), QString());
+
+        QCOMPARE(nextTabStop(w->gradeCombox), w->classCombox);
+        QCOMPARE(nextTabStop(w->classCombox), w->Command1);
+    }
+
+    void form5Fill_data()
+    {
+        QTest::addColumn<QStringList>("lessons"); // code|weekday|period|subject
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QStringList>("expected"); // period:weekday:subject
+
+        QTest::newRow("periods 1-3 only")
+            << QStringList{"3.2|1|1|语文", "3.2|5|1|数学", "3.2|3|2|英语", "3.2|2|3|物理", "3.1|1|4|化学"}
+            << "3" << "2" << QStringList{"1:1:语文", "1:5:数学", "2:3:英语", "3:2:物理"};
+        QTest::newRow("last lesson in period 10")
+            << QStringList{"3.2|4|10|体育", "3.2|1|1|语文", "3.2|2|6|美术"} << "3" << "2"
+            << QStringList{"1:1:语文", "6:2:美术", "10:4:体育"};
+        QTest::newRow("only period 10")
+            << QStringList{"3.2|1|10|音乐", "3.2|5|10|历史"} << "3" << "2" << QStringList{"10:1:音乐", "10:5:历史"};
+        QTest::newRow("no rows") << QStringList{"3.1|1|1|语文"} << "3" << "2" << QStringList{};
+        QTest::newRow("trimmed grade and class make 3.2")
+            << QStringList{"3.2|2|4|地理", "3 .2|1|1|x", " 3.2|1|2|y"} << " 3 " << "2" << QStringList{"4:2:地理"};
+        QTest::newRow("apostrophe") << QStringList{"3.2|3|5|Children's art"} << "3" << "2"
+                                    << QStringList{"5:3:Children's art"};
+        QTest::newRow("two rows in one slot: the later fills it")
+            << QStringList{"3.2|2|3|先", "3.2|2|3|后"} << "3" << "2" << QStringList{"3:2:后"};
+        QTest::newRow("out-of-range rows are passed over")
+            << QStringList{"3.2|1|0|零", "3.2|1|11|十一", "3.2|0|2|周日", "3.2|6|2|周六", "3.2|3|2|好"} << "3"
+            << "2" << QStringList{"2:3:好"};
+        QTest::newRow("class codes 3.2 and 03.2 differ")
+            << QStringList{"03.2|1|1|零三", "3.2|1|2|三"} << "03" << "2" << QStringList{"1:1:零三"};
+    }
+
+    void form5Fill()
+    {
+        QFETCH(QStringList, lessons);
+        QFETCH(QString, grade);
+        QFETCH(QString, cls);
+        QFETCH(QStringList, expected);
+        addLessons(lessons);
+        addRows("tempCT", {"1|old|old|old|old|old"});
+
+        Form5 *w = openForm5();
+        QVERIFY(w);
+        QTest::keyClicks(w->gradeCombox, grade);
+        QTest::keyClicks(w->classCombox, cls);
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+
+        QCOMPARE(joined(m_db->rows(kTempCtRows)), tenRows(expected, 1));
+        QVERIFY(m_ui.messages.isEmpty());
+        // The window went, and only then the report came.
+        QVERIFY(!shell::forms().instance(QStringLiteral("Form5")));
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown[0]->layout().name, QStringLiteral("classRep"));
+        QCOMPARE(m_shown[0]->data().rows.size(), 10);
+    }
+
+    void form5ReportShowsTheClassChosenLast()
+    {
+        addLessons({"1.1|1|1|语文", "1.2|1|1|数学"});
+        for (const char *cls : {"1", "2"}) {
+            Form5 *w = openForm5();
+            QVERIFY(w);
+            QTest::keyClicks(w->gradeCombox, "1");
+            QTest::keyClicks(w->classCombox, cls);
+            w->Command1->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(m_shown.size(), 2);
+        QCOMPARE(m_shown[0]->data().value(0, "w1"), QStringLiteral("语文"));
+        QCOMPARE(m_shown[1]->data().value(0, "w1"), QStringLiteral("数学"));
+        QCOMPARE(m_shown[1]->data().value(9, "iTimeN"), QStringLiteral("10"));
+    }
+
+    void form5ClosingWithoutOkWritesNothing()
+    {
+        addLessons({"1.1|1|1|语文"});
+        addRows("tempCT", {"7|keep| | | | "});
+        Form5 *w = openForm5();
+        QVERIFY(w);
+        QTest::keyClicks(w->gradeCombox, "1");
+        QTest::keyClicks(w->classCombox, "1");
+        w->close();
+        QVERIFY(!shell::forms().instance(QStringLiteral("Form5")));
+        QCOMPARE(joined(m_db->rows(kTempCtRows)), QStringList{"7|keep| | | | "});
+        QVERIFY(m_ui.messages.isEmpty());
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    void form5FailedFill_data()
+    {
+        QTest::addColumn<QString>("sabotage");
+        QTest::newRow("write fails midway")
+            << "CREATE TRIGGER boom BEFORE INSERT ON tempCT WHEN NEW.iTimeN = 5"
+               " BEGIN SELECT RAISE(ABORT, 'forced'); END";
+        QTest::newRow("read fails after the delete") << "DROP TABLE classarray";
+    }
+
+    void form5FailedFill()
+    {
+        QFETCH(QString, sabotage);
+        addLessons({"2.1|1|1|语文"});
+        addRows("tempCT", {"1|上次| | | | ", "2| |上次| | | "});
+        Form5 *w = openForm5();
+        QVERIFY(w);
+        QVERIFY(m_db->exec(sabotage));
+        QTest::keyClicks(w->gradeCombox, "2");
+        QTest::keyClicks(w->classCombox, "1");
+        w->Command1->click();
+
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages[0].icon, shell::MsgIcon::Warning);
+        QVERIFY(m_ui.messages[0].text.startsWith(QStringLiteral("无法生成班级课程报表")));
+        // The earlier class's rows are whole, and no report of them is shown.
+        QCOMPARE(joined(m_db->rows(kTempCtRows)), (QStringList{"1|上次| | | | ", "2| |上次| | | "}));
+        QVERIFY(m_shown.isEmpty());
+        QVERIFY(!shell::forms().instance(QStringLiteral("Form5")));
+    }
+
+    void form5WithoutDatabaseSaysSoAndStaysClosed()
+    {
+        QFile::remove(m_db->filePath());
+        QVERIFY(!openForm5());
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages[0].icon, shell::MsgIcon::Warning);
+        QVERIFY(m_ui.messages[0].text.contains(QStringLiteral("dataUse.mdb")));
+        QVERIFY(!shell::forms().instance(QStringLiteral("Form5")));
+    }
+
+    // --- Form6 ---
+
+    void form6LayoutAndTeacherList()
+    {
+        addRows("teacher", {"王芳|30|", "李明||", "O'Neil||"});
+        Form6 *w = openForm6();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Form6"));
+        QVERIFY(w->hasFixedSingleBorder());
+        QCOMPARE(w->Label1->text(), QStringLiteral("请选择教师姓名"));
+        QCOMPARE(w->Command1->text(), QStringLiteral("打印教师代课报表"));
+        QCOMPARE(w->teacherCombox->objectName(), QStringLiteral("teacherCombox"));
+        QCOMPARE(twipsGeometry(w->Label1), QRect(240, 120, 1455, 255));
+        QCOMPARE(twipsGeometry(w->teacherCombox), QRect(1920, 120, 1335, 315));
+        QCOMPARE(twipsGeometry(w->Command1), QRect(240, 600, 3015, 375));
+        QCOMPARE(shell::pixelsToTwipsX(w->width()), 3570);
+        QCOMPARE(shell::pixelsToTwipsY(w->height()), 1155);
+        QCOMPARE(nextTabStop(w->teacherCombox), w->Command1);
+
+        QStringList items;
+        for (int i = 0; i < w->teacherCombox->count(); ++i)
+            items << w->teacherCombox->itemText(i);
+        QCOMPARE(items, (QStringList{"王芳", "李明", "O'Neil"}));
+        QCOMPARE(w->teacherCombox->currentText(), QStringLiteral("王芳"));
+        QVERIFY(w->teacherCombox->isEditable());
+        QVERIFY(DataEnv::exists());
+    }
+
+    void form6ListsTheStaffAsAtEachOpening()
+    {
+        Form6 *w = openForm6();
+        QVERIFY(w);
+        QCOMPARE(w->teacherCombox->count(), 0);
+        QCOMPARE(w->teacherCombox->currentText(), QString());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        addRows("teacher", {"新来||"});
+        w = openForm6();
+        QVERIFY(w);
+        QCOMPARE(w->teacherCombox->count(), 1);
+        QCOMPARE(w->teacherCombox->currentText(), QStringLiteral("新来"));
+    }
+
+    void form6Fill_data()
+    {
+        QTest::addColumn<QStringList>("teachers");
+        QTest::addColumn<QStringList>("assignments"); // trclass: code|subject|teacher
+        QTest::addColumn<QStringList>("lessons");     // classarray: code|weekday|period|subject
+        QTest::addColumn<QString>("typed");           // empty: the first name as listed
+        QTest::addColumn<QStringList>("expected");    // period:weekday:subject:class
+
+        const QStringList staff{"王芳||", "李明||"};
+        QTest::newRow("lessons in periods 2 and 7")
+            << staff << QStringList{"3.2|语文|王芳", "3.2|数学|李明"}
+            << QStringList{"3.2|1|2|语文", "3.2|4|7|语文", "3.2|2|2|数学"} << QString()
+            << QStringList{"2:1:语文:3.2", "7:4:语文:3.2"};
+        QTest::newRow("last lesson in period 10")
+            << staff << QStringList{"1.1|音乐|王芳"} << QStringList{"1.1|5|10|音乐", "1.1|3|1|音乐"} << QString()
+            << QStringList{"1:3:音乐:1.1", "10:5:音乐:1.1"};
+        QTest::newRow("two classes at once: the later lesson fills both cells")
+            << staff << QStringList{"1.1|语文|王芳", "1.2|历史|王芳"}
+            << QStringList{"1.1|2|3|语文", "1.2|2|3|历史"} << QString() << QStringList{"3:2:历史:1.2"};
+        QTest::newRow("one subject in two classes")
+            << staff << QStringList{"2.1|英语|王芳", "2.2|英语|王芳"}
+            << QStringList{"2.1|1|1|英语", "2.2|3|1|英语", "2.2|1|2|英语"} << QString()
+            << QStringList{"1:1:英语:2.1", "1:3:英语:2.2", "2:1:英语:2.2"};
+        QTest::newRow("duplicate teacher rows")
+            << QStringList{"王芳||", "王芳|40|", "李明||"} << QStringList{"1.1|语文|王芳"}
+            << QStringList{"1.1|1|1|语文", "1.1|2|2|语文"} << QString() << QStringList{"1:1:语文:1.1", "2:2:语文:1.1"};
+        QTest::newRow("a name stored with blanks, typed with blanks")
+            << QStringList{" Wang ||"} << QStringList{"4.1|物理| Wang "} << QStringList{"4.1|5|6|物理"}
+            << "  wang " << QStringList{"6:5:物理:4.1"};
+        QTest::newRow("apostrophe in the name")
+            << QStringList{"O'Neil||"} << QStringList{"5.5|Art|O'Neil"} << QStringList{"5.5|1|8|Art"} << QString()
+            << QStringList{"8:1:Art:5.5"};
+        QTest::newRow("a typed name with no lessons")
+            << staff << QStringList{"1.1|语文|王芳"} << QStringList{"1.1|1|1|语文"} << "Nobody" << QStringList{};
+        QTest::newRow("out-of-range lessons are passed over")
+            << staff << QStringList{"1.1|语文|王芳"}
+            << QStringList{"1.1|1|0|语文", "1.1|1|11|语文", "1.1|7|2|语文", "1.1|2|2|语文"} << QString()
+            << QStringList{"2:2:语文:1.1"};
+    }
+
+    void form6Fill()
+    {
+        QFETCH(QStringList, teachers);
+        QFETCH(QStringList, assignments);
+        QFETCH(QStringList, lessons);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        addRows("teacher", teachers);
+        addRows("trclass", assignments);
+        addLessons(lessons);
+        addRows("tempTT", {"1|old|old|old|old|old|old|old|old|old|old"});
+        const QStringList staffBefore = joined(m_db->rows("select * from teacher order by rowid"));
+
+        Form6 *w = openForm6();
+        QVERIFY(w);
+        if (!typed.isEmpty()) {
+            w->teacherCombox->lineEdit()->clear();
+            QTest::keyClicks(w->teacherCombox, typed);
+        }
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+
+        QCOMPARE(joined(m_db->rows(kTempTtRows)), tenRows(expected, 2));
+        QVERIFY(m_ui.messages.isEmpty());
+        QCOMPARE(joined(m_db->rows("select * from teacher order by rowid")), staffBefore);
+        QVERIFY(!shell::forms().instance(QStringLiteral("Form6")));
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown[0]->layout().name, QStringLiteral("TrRep"));
+        QCOMPARE(m_shown[0]->layout().title, QStringLiteral("DataReport1"));
+        QCOMPARE(m_shown[0]->data().rows.size(), 10);
+    }
+
+    void form6PicksANameFromTheList()
+    {
+        addRows("teacher", {"王芳||", "李明||"});
+        addRows("trclass", {"1.1|语文|王芳", "1.2|数学|李明"});
+        addLessons({"1.1|1|1|语文", "1.2|2|2|数学"});
+        Form6 *w = openForm6();
+        QVERIFY(w);
+        w->teacherCombox->setFocus();
+        QTest::keyClick(w->teacherCombox, Qt::Key_Down); // the next name in the list
+        QCOMPARE(w->teacherCombox->currentText(), QStringLiteral("李明"));
+        w->Command1->click();
+        QCOMPARE(joined(m_db->rows(kTempTtRows)), tenRows({"2:2:数学:1.2"}, 2));
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown[0]->data().value(1, "cSubject2"), QStringLiteral("数学"));
+        QCOMPARE(m_shown[0]->data().value(1, "cClassCode2"), QStringLiteral("1.2"));
+    }
+
+    void form6ClosingWithoutPrintingWritesNothing()
+    {
+        addRows("teacher", {"王芳||"});
+        addRows("tempTT", {"3|keep| | | | | | | | | "});
+        Form6 *w = openForm6();
+        QVERIFY(w);
+        w->close();
+        QVERIFY(!shell::forms().instance(QStringLiteral("Form6")));
+        QCOMPARE(joined(m_db->rows(kTempTtRows)), QStringList{"3|keep| | | | | | | | | "});
+        QVERIFY(m_ui.messages.isEmpty());
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    void form6FailedFill()
+    {
+        addRows("teacher", {"王芳||"});
+        addRows("trclass", {"1.1|语文|王芳"});
+        addLessons({"1.1|1|1|语文"});
+        addRows("tempTT", {"1|上次| | | | | | | | | "});
+        Form6 *w = openForm6();
+        QVERIFY(w);
+        QVERIFY(m_db->exec("CREATE TRIGGER boom BEFORE INSERT ON tempTT WHEN NEW.iTimeN = 9"
+                           " BEGIN SELECT RAISE(ABORT, 'forced'); END"));
+        w->Command1->click();
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages[0].icon, shell::MsgIcon::Warning);
+        QVERIFY(m_ui.messages[0].text.startsWith(QStringLiteral("无法生成教师代课报表")));
+        QCOMPARE(joined(m_db->rows(kTempTtRows)), QStringList{"1|上次| | | | | | | | | "});
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    void theRealViewerOpensAModelessLandscapePreview()
+    {
+        reports::setReportViewer({});
+        addRows("tempCT", {"1|语文| | | | "});
+        reports::showReport(reports::classRepLayout());
+        QPrintPreviewDialog *preview = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QPrintPreviewDialog *>(top); d && d->isVisible())
+                preview = d;
+        }
+        reports::setReportViewer([this](std::shared_ptr<reports::Report> report) { m_shown << report; });
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("classRep"));
+        QVERIFY(!preview->isModal());
+        QCOMPARE(preview->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(preview->printer()->pageLayout().pageSize().id(), QPageSize::A4);
+        preview->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TARNWELL_TEST_MAIN(TestReportWindows)
+#include "tst_reportwindows.moc"
