@@ -42,6 +42,12 @@ SubjectListWindow::SubjectListWindow()
     Frame1->setObjectName(QStringLiteral("Frame1"));
     shell::setBackColor(Frame1, shell::vbColor(shell::kActiveBorder));
     shell::placeTw(Frame1, 120, 120, 3255, 2895);
+    // The caption sits on the frame's top line, so that the first row of
+    // boxes, placed close under the top, stays clear of the line.
+    Frame1->setStyleSheet(QStringLiteral(
+        "QGroupBox#Frame1 { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+        "QGroupBox#Frame1::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; padding: 0 2px; background-color: palette(window); }"));
 
     for (int k = 0; k < kBoxCount; ++k) {
         auto *box = new QLineEdit(Frame1);
