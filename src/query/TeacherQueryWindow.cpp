@@ -41,12 +41,13 @@ QComboBox *newCombo(const QString &name, QWidget *parent)
     return combo;
 }
 
+// Left unfilled, so that the timetable frame's face runs on unbroken
+// between the rows.
 QFrame *newBorderlessFrame(const QString &name, QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
     frame->setFrameShape(QFrame::NoFrame);
-    shell::setBackColor(frame, shell::vbColor(shell::kActiveBorder));
     return frame;
 }
 
