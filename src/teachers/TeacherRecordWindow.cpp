@@ -27,6 +27,10 @@ constexpr int kLookupBox = 3;
 // typed or read is cut short.
 constexpr int kNoLimit = 1 << 30;
 
+const auto kFrameStyle = QStringLiteral(
+    "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
+    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }");
+
 struct Place
 {
     int left, top, width, height;
@@ -63,6 +67,9 @@ QGroupBox *makeFrame(QWidget *parent, const QString &name, const QString &captio
 {
     auto *frame = new QGroupBox(caption, parent);
     frame->setObjectName(name);
+    // The caption sits on the border line, as the layout was drawn, so that
+    // the controls placed just below it are inside the frame.
+    frame->setStyleSheet(kFrameStyle);
     shell::setBackColor(frame, shell::vbColor(shell::kActiveBorder));
     shell::placeTw(frame, at.left, at.top, at.width, at.height);
     return frame;
