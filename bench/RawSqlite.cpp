@@ -1,0 +1,213 @@
+#include "RawSqlite.h"
+
+#include "query/TeacherQueryWindow.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+// The texts the windows' statements become once the data layer has put
+// them into SQLite's dialect.
+const char *kSelectSubjects = "select * from subject order by rowid";
+const char *kTeacherOf = "select cteacher from trclass where cclasscode = ? and csubject = ? order by rowid limit 1";
+const char *kSubjectOf =
+    "select csjname from classarray where cclasscode = ? and itimew = ? and itimen = ? order by rowid limit 1";
+const char *kDeleteTeachers = "delete from trclass where cclasscode = ?";
+const char *kInsertTeacher = "insert into trclass (cclasscode, csubject, cteacher) values (?, ?, ?)";
+const char *kDeleteSlots = "delete from classarray where cclasscode = ?";
+const char *kInsertSlot = "insert into classarray (cclasscode, itimew, itimen, csjname) values (?, ?, ?, ?)";
+const char *kDeleteCT = "delete from tempCT";
+const char *kClassRows = "select * from classarray where cclasscode = ? order by itimen, rowid";
+const char *kInsertCT = "insert into tempCT (iTimeN, w1, w2, w3, w4, w5) values (?, ?, ?, ?, ?, ?)";
+const char *kDeleteTT = "delete from tempTT";
+const char *kInsertTT = "insert into tempTT (iTimeN, cSubject1, cSubject2, cSubject3, cSubject4, cSubject5, "
+                        "cClassCode1, cClassCode2, cClassCode3, cClassCode4, cClassCode5) "
+                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+} // namespace
+
+RawSqlite::RawSqlite(const QString &path, const char *synchronous)
+{
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the database");
+    sqlite3_busy_timeout(m_db, 5000);
+    exec((QByteArray("PRAGMA synchronous=") + synchronous).constData());
+    m_subjects = prepare(kSelectSubjects);
+    m_teacherOf = prepare(kTeacherOf);
+    m_subjectOf = prepare(kSubjectOf);
+    m_deleteTeachers = prepare(kDeleteTeachers);
+    m_insertTeacher = prepare(kInsertTeacher);
+    m_deleteSlots = prepare(kDeleteSlots);
+    m_insertSlot = prepare(kInsertSlot);
+    m_lessons = prepare(query::TeacherQueryWindow::lessonsOfTeacherSql().toUtf8().constData());
+    m_deleteCT = prepare(kDeleteCT);
+    m_classRows = prepare(kClassRows);
+    m_insertCT = prepare(kInsertCT);
+    m_deleteTT = prepare(kDeleteTT);
+    m_teacherRows = prepare(
+        "select trclass.cclasscode, trclass.csubject, classarray.itimew, classarray.itimen "
+        "from trclass inner join classarray on classarray.cclasscode = trclass.cclasscode "
+        "and classarray.csjname = trclass.csubject where trclass.cteacher = ? "
+        "and exists (select 1 from teacher where trim(teacher.cTrName) = ? collate nocase) "
+        "order by classarray.itimen, trclass.rowid, classarray.rowid");
+    m_insertTT = prepare(kInsertTT);
+}
+
+RawSqlite::~RawSqlite()
+{
+    sqlite3_stmt *stmt = nullptr;
+    while ((stmt = sqlite3_next_stmt(m_db, nullptr)))
+        sqlite3_finalize(stmt);
+    sqlite3_close(m_db);
+}
+
+sqlite3_stmt *RawSqlite::prepare(const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(m_db));
+    return stmt;
+}
+
+void RawSqlite::exec(const char *sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(m_db));
+}
+
+void RawSqlite::bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void RawSqlite::step(sqlite3_stmt *stmt)
+{
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(m_db));
+}
+
+int RawSqlite::viewClass(const QString &code, const QStringList &subjects)
+{
+    int found = 0;
+    int count = 0;
+    while (sqlite3_step(m_subjects) == SQLITE_ROW)
+        ++count;
+    sqlite3_reset(m_subjects);
+    for (int i = 0; i < count && i < subjects.size(); ++i) {
+        bindText(m_teacherOf, 1, code);
+        bindText(m_teacherOf, 2, subjects.at(i));
+        if (sqlite3_step(m_teacherOf) == SQLITE_ROW) {
+            m_scratch = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_teacherOf, 0)));
+            ++found;
+        }
+        sqlite3_reset(m_teacherOf);
+    }
+    for (int slot = 0; slot < 50; ++slot) {
+        bindText(m_subjectOf, 1, code);
+        sqlite3_bind_int(m_subjectOf, 2, slot % 5 + 1);
+        sqlite3_bind_int(m_subjectOf, 3, slot / 5 + 1);
+        if (sqlite3_step(m_subjectOf) == SQLITE_ROW) {
+            m_scratch = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_subjectOf, 0)));
+            ++found;
+        }
+        sqlite3_reset(m_subjectOf);
+    }
+    return found;
+}
+
+void RawSqlite::saveClass(const QString &code, const QStringList &subjects, const QStringList &teachers,
+                          const QStringList &slotSubjects)
+{
+    exec("BEGIN IMMEDIATE");
+    bindText(m_deleteTeachers, 1, code);
+    step(m_deleteTeachers);
+    for (int i = 0; i < subjects.size(); ++i) {
+        bindText(m_insertTeacher, 1, code);
+        bindText(m_insertTeacher, 2, subjects.at(i));
+        bindText(m_insertTeacher, 3, teachers.at(i));
+        step(m_insertTeacher);
+    }
+    exec("COMMIT");
+    exec("BEGIN IMMEDIATE");
+    bindText(m_deleteSlots, 1, code);
+    step(m_deleteSlots);
+    for (int slot = 0; slot < slotSubjects.size(); ++slot) {
+        bindText(m_insertSlot, 1, code);
+        sqlite3_bind_int(m_insertSlot, 2, slot % 5 + 1);
+        sqlite3_bind_int(m_insertSlot, 3, slot / 5 + 1);
+        bindText(m_insertSlot, 4, slotSubjects.at(slot));
+        step(m_insertSlot);
+    }
+    exec("COMMIT");
+}
+
+int RawSqlite::queryTeacher(const QString &name)
+{
+    bindText(m_lessons, 1, name);
+    bindText(m_lessons, 2, name);
+    int rows = 0;
+    while (sqlite3_step(m_lessons) == SQLITE_ROW) {
+        m_scratch = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_lessons, 0)));
+        ++rows;
+    }
+    sqlite3_reset(m_lessons);
+    return rows;
+}
+
+void RawSqlite::fillClassReport(const QString &code)
+{
+    exec("BEGIN IMMEDIATE");
+    step(m_deleteCT);
+    QString cells[10][5];
+    bindText(m_classRows, 1, code);
+    while (sqlite3_step(m_classRows) == SQLITE_ROW) {
+        const int weekday = sqlite3_column_int(m_classRows, 1);
+        const int period = sqlite3_column_int(m_classRows, 2);
+        if (weekday >= 1 && weekday <= 5 && period >= 1 && period <= 10)
+            cells[period - 1][weekday - 1] =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_classRows, 3)));
+    }
+    sqlite3_reset(m_classRows);
+    for (int p = 0; p < 10; ++p) {
+        sqlite3_bind_int(m_insertCT, 1, p + 1);
+        for (int w = 0; w < 5; ++w)
+            bindText(m_insertCT, w + 2, cells[p][w].isEmpty() ? QStringLiteral(" ") : cells[p][w]);
+        step(m_insertCT);
+    }
+    exec("COMMIT");
+}
+
+void RawSqlite::fillTeacherReport(const QString &name)
+{
+    exec("BEGIN IMMEDIATE");
+    step(m_deleteTT);
+    QString subjects[10][5];
+    QString classes[10][5];
+    bindText(m_teacherRows, 1, name);
+    bindText(m_teacherRows, 2, name);
+    while (sqlite3_step(m_teacherRows) == SQLITE_ROW) {
+        const int weekday = sqlite3_column_int(m_teacherRows, 2);
+        const int period = sqlite3_column_int(m_teacherRows, 3);
+        if (weekday >= 1 && weekday <= 5 && period >= 1 && period <= 10) {
+            classes[period - 1][weekday - 1] =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_teacherRows, 0)));
+            subjects[period - 1][weekday - 1] =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_teacherRows, 1)));
+        }
+    }
+    sqlite3_reset(m_teacherRows);
+    for (int p = 0; p < 10; ++p) {
+        sqlite3_bind_int(m_insertTT, 1, p + 1);
+        for (int w = 0; w < 5; ++w) {
+            bindText(m_insertTT, w + 2, subjects[p][w].isEmpty() ? QStringLiteral(" ") : subjects[p][w]);
+            bindText(m_insertTT, w + 7, classes[p][w].isEmpty() ? QStringLiteral(" ") : classes[p][w]);
+        }
+        step(m_insertTT);
+    }
+    exec("COMMIT");
+}

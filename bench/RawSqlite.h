@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The statements the windows run, straight on SQLite's C API: prepared once,
+// same indexes, same commits. The yardstick for the program's own paths.
+class RawSqlite
+{
+public:
+    explicit RawSqlite(const QString &path, const char *synchronous = "FULL");
+    ~RawSqlite();
+    RawSqlite(const RawSqlite &) = delete;
+    RawSqlite &operator=(const RawSqlite &) = delete;
+
+    // View: the subject count, the teacher of each subject, the subject of each slot.
+    int viewClass(const QString &code, const QStringList &subjects);
+    // Save: both tables of the class rewritten, each in one transaction.
+    void saveClass(const QString &code, const QStringList &subjects, const QStringList &teachers,
+                   const QStringList &slotSubjects);
+    // The teacher's lessons, every row read.
+    int queryTeacher(const QString &name);
+    // The class report's work table: emptied, the class's rows read, ten rows written.
+    void fillClassReport(const QString &code);
+    // The teacher report's work table, likewise.
+    void fillTeacherReport(const QString &name);
+
+private:
+    sqlite3_stmt *prepare(const char *sql);
+    void exec(const char *sql);
+    void bindText(sqlite3_stmt *stmt, int index, const QString &text);
+    void step(sqlite3_stmt *stmt);
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_subjects, *m_teacherOf, *m_subjectOf, *m_deleteTeachers, *m_insertTeacher, *m_deleteSlots,
+        *m_insertSlot, *m_lessons, *m_deleteCT, *m_classRows, *m_insertCT, *m_deleteTT, *m_teacherRows, *m_insertTT;
+    QByteArray m_scratch;
+};
