@@ -417,6 +417,7 @@ private slots:
     {
         TeacherRecordWindow *w = openWith({kZhang, kLi, kWang});
         QVERIFY(w);
+        QVERIFY(m_db->exec(QStringLiteral("insert into trclass values ('3.2', '语文', '张三')")));
         act(w, QStringLiteral("modify"));
         retype(w->Text1[0], QStringLiteral("张三丰"));
         retype(w->Text1[1], QString());
@@ -430,6 +431,8 @@ private slots:
         QCOMPARE(storedRows(), (QList<QStringList>{{"李四", "<null>", "<null>"},
                                                    {"王五", "45", "数学"},
                                                    {"张三丰", "<null>", "语文教研组\n班主任"}}));
+        // The lessons stay under the old name.
+        QCOMPARE(m_db->scalar(QStringLiteral("select cteacher from trclass")).toString(), QStringLiteral("张三"));
         // It is current and last in the browse order.
         QCOMPARE(currentName(w), QStringLiteral("张三丰"));
         act(w, QStringLiteral("<<"));
