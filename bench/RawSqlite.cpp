@@ -1,6 +1,6 @@
 #include "RawSqlite.h"
 
-#include "query/TeacherQueryWindow.h"
+#include "data/Lessons.h"
 
 #include <sqlite3.h>
 
@@ -39,17 +39,12 @@ RawSqlite::RawSqlite(const QString &path, const char *synchronous)
     m_insertTeacher = prepare(kInsertTeacher);
     m_deleteSlots = prepare(kDeleteSlots);
     m_insertSlot = prepare(kInsertSlot);
-    m_lessons = prepare(query::TeacherQueryWindow::lessonsOfTeacherSql().toUtf8().constData());
+    m_lessons = prepare(db::lessonsOfTeacherSql().toUtf8().constData());
     m_deleteCT = prepare(kDeleteCT);
     m_classRows = prepare(kClassRows);
     m_insertCT = prepare(kInsertCT);
     m_deleteTT = prepare(kDeleteTT);
-    m_teacherRows = prepare(
-        "select trclass.cclasscode, trclass.csubject, classarray.itimew, classarray.itimen "
-        "from trclass inner join classarray on classarray.cclasscode = trclass.cclasscode "
-        "and classarray.csjname = trclass.csubject where trclass.cteacher = ? "
-        "and exists (select 1 from teacher where trim(teacher.cTrName) = ? collate nocase) "
-        "order by classarray.itimen, trclass.rowid, classarray.rowid");
+    m_teacherRows = prepare(db::lessonsOfTeacherByPeriodSql().toUtf8().constData());
     m_insertTT = prepare(kInsertTT);
 }
 

@@ -1,6 +1,7 @@
 #include "query/TeacherQueryWindow.h"
 
 #include "data/AppFolder.h"
+#include "data/Lessons.h"
 #include "data/DbError.h"
 #include "query/LineControl.h"
 #include "shell/Twips.h"
@@ -61,31 +62,7 @@ const QString &TeacherQueryWindow::staffNamesSql()
 
 const QString &TeacherQueryWindow::lessonsOfTeacherSql()
 {
-    // A lesson is a trclass row (class, subject, teacher) meeting the
-    // classarray rows of the same class and subject. The teacher must be
-    // on the staff list, compared by the stored name trimmed of the very
-    // characters QString::trimmed() removes: the staff editor keeps names
-    // as typed, while the arrangement window stores them trimmed. Testing
-    // the staff list with EXISTS, rather than joining it, counts each
-    // lesson once even when a name is on the list twice; otherwise every
-    // lesson of that teacher would look double-booked.
-    //
-    // trclass.cteacher = ? follows from the two equalities above (stored
-    // trimmed name = cteacher, stored trimmed name = the entry) and lets the
-    // teacher index pick the rows; the trimmed comparison keeps the
-    // column's case-blind collation explicitly, since trim() drops it.
-    // Rows come in the order they were stored: by trclass row, then by
-    // classarray row.
-    static const QString sql = QStringLiteral(
-        "select trclass.cclasscode, trclass.csubject, classarray.itimew, classarray.itimen "
-        "from trclass inner join classarray "
-        "on classarray.cclasscode = trclass.cclasscode and classarray.csjname = trclass.csubject "
-        "where trclass.cteacher = ? "
-        "and exists (select 1 from teacher where trim(teacher.cTrName, "
-        "char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198, 8199, "
-        "8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288)) = ? collate nocase) "
-        "order by trclass.rowid, classarray.rowid");
-    return sql;
+    return db::lessonsOfTeacherSql();
 }
 
 TeacherQueryWindow::TeacherQueryWindow()

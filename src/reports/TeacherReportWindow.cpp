@@ -1,5 +1,6 @@
 #include "reports/TeacherReportWindow.h"
 
+#include "data/Lessons.h"
 #include "data/AppFolder.h"
 #include "data/Transaction.h"
 #include "reports/DataEnv.h"
@@ -19,16 +20,6 @@ namespace reports {
 namespace {
 
 const auto kEmptyWorkTable = QStringLiteral("delete * from tempTT");
-// The teacher query's selection, ordered by period. The stored name is
-// trimmed as the chosen one is, so a name saved with blanks still finds its
-// lessons; and a lesson is one trclass row with one classarray row, so two
-// teacher rows of one name do not bring each lesson twice.
-const auto kTeacherLessons = QStringLiteral(
-    "select trclass.cclasscode, trclass.csubject, classarray.itimew, classarray.itimen"
-    " from trclass inner join classarray"
-    " on trclass.cclasscode = classarray.cclasscode and trclass.csubject = classarray.csjname"
-    " where exists (select 1 from teacher where teacher.cTrName = trclass.cteacher and trim(teacher.cTrName) collate nocase = ?)"
-    " order by classarray.itimen, classarray.rowid, trclass.rowid");
 const auto kInsertPeriod = QStringLiteral(
     "insert into tempTT (iTimeN, cSubject1, cSubject2, cSubject3, cSubject4, cSubject5,"
     " cClassCode1, cClassCode2, cClassCode3, cClassCode4, cClassCode5)"
@@ -146,7 +137,9 @@ void Form6::FillWorkTable()
     db::Transaction transaction(*m_writeCon);
     m_writeCon->Execute(kEmptyWorkTable);
     m_rs->Close();
-    m_rs->Open(kTeacherLessons, *m_readCon, db::CursorType::Static, db::LockType::ReadOnly, {m_teacherName});
+    // The teacher query's selection, ordered by period.
+    m_rs->Open(db::lessonsOfTeacherByPeriodSql(), *m_readCon, db::CursorType::Static, db::LockType::ReadOnly,
+               {m_teacherName, m_teacherName});
     assembleTenPeriods(
         *m_rs, [this] { ClearCells(); },
         [this](int weekday) {

@@ -423,8 +423,9 @@ private slots:
         QTest::newRow("duplicate teacher rows")
             << QStringList{"王芳||", "王芳|40|", "李明||"} << QStringList{"1.1|语文|王芳"}
             << QStringList{"1.1|1|1|语文", "1.1|2|2|语文"} << QString() << QStringList{"1:1:语文:1.1", "2:2:语文:1.1"};
+        // The staff editor keeps the blanks; the arrangement window stores the name trimmed.
         QTest::newRow("a name stored with blanks, typed with blanks")
-            << QStringList{" Wang ||"} << QStringList{"4.1|物理| Wang "} << QStringList{"4.1|5|6|物理"}
+            << QStringList{" Wang ||"} << QStringList{"4.1|物理|Wang"} << QStringList{"4.1|5|6|物理"}
             << "  wang " << QStringList{"6:5:物理:4.1"};
         QTest::newRow("apostrophe in the name")
             << QStringList{"O'Neil||"} << QStringList{"5.5|Art|O'Neil"} << QStringList{"5.5|1|8|Art"} << QString()
