@@ -35,22 +35,20 @@ QString resolveCaseInsensitive(const QString &path)
     return info.absoluteFilePath();
 }
 
-// Looks at the first bytes so that a foreign file is named for what it is,
-// before the engine is let near it.
-void checkFileHeader(const QString &path)
+// Names a file the engine refused for what it is. Only called once the
+// engine has let go of the file: opening and closing a descriptor of a file
+// drops every lock this process holds on it, also those of other open
+// connections, which would let another program checkpoint under their feet.
+DbError classifyForeignFile(const QString &path, const DbError &engineError)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError(DbError::Kind::FileUnreadable, file.errorString(), path);
+        return DbError(DbError::Kind::FileUnreadable, file.errorString(), path);
     const QByteArray head = file.read(100);
-    if (head.isEmpty())
-        throw DbError(DbError::Kind::NotADatabase, QStringLiteral("the file is empty"), path);
-    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return;
     const QByteArray jetMark = head.mid(4, 15);
     if (jetMark == "Standard Jet DB" || jetMark == "Standard ACE DB")
-        throw DbError(DbError::Kind::ForeignFormat, QStringLiteral("an Access (Jet) database file"), path);
-    throw DbError(DbError::Kind::NotADatabase, QStringLiteral("not an SQLite database file"), path);
+        return DbError(DbError::Kind::ForeignFormat, QStringLiteral("an Access (Jet) database file"), path);
+    return engineError;
 }
 
 DbError::Kind kindOf(int code)
@@ -143,7 +141,9 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
         throw DbError(DbError::Kind::FileMissing, QStringLiteral("the file does not exist"), path);
     if (!info.isFile())
         throw DbError(DbError::Kind::FileUnreadable, QStringLiteral("not a file"), path);
-    checkFileHeader(path);
+    // The engine would take an empty file for an empty database.
+    if (info.size() == 0)
+        throw DbError(DbError::Kind::NotADatabase, QStringLiteral("the file is empty"), path);
 
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
@@ -168,6 +168,12 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
         verifySchema(*this);
         // Durable commits: a saved class survives a power cut.
         exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (const DbError &error) {
+        Close();
+        if (error.kind() == DbError::Kind::NotADatabase)
+            throw classifyForeignFile(path, DbError(DbError::Kind::NotADatabase,
+                                                    QStringLiteral("not an SQLite database file"), path));
+        throw;
     } catch (...) {
         Close();
         throw;
@@ -264,11 +270,21 @@ Recordset Connection::Execute(const QString &sql, const QVariantList &params)
     return rs;
 }
 
-void checkDatabase(const QString &folder)
+bool Connection::isReadOnly() const
+{
+    if (m_path.isEmpty())
+        return false;
+    // A write also needs the folder, for the journal beside the file.
+    return !QFileInfo(m_path).isWritable() || !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable();
+}
+
+bool checkDatabase(const QString &folder)
 {
     Connection probe;
     probe.Open(windowConnectionString(folder));
+    const bool writable = !probe.isReadOnly();
     probe.Close();
+    return writable;
 }
 
 } // namespace db

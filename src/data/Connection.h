@@ -54,6 +54,9 @@ public:
 
     // The database file this connection reaches.
     const QString &filePath() const { return m_path; }
+    // True when the file or its folder refuses writes: reading works, every
+    // change fails with DbError::Kind::ReadOnly.
+    bool isReadOnly() const;
     const QString &name() const { return m_name; }
     QSqlDatabase database() const;
 
@@ -85,7 +88,8 @@ private:
 };
 
 // Opens and closes a connection to the folder's database, to say early and
-// clearly what is wrong with the file. Throws DbError.
-void checkDatabase(const QString &folder);
+// clearly what is wrong with the file. Throws DbError; returns false when
+// the file can be read but not written.
+bool checkDatabase(const QString &folder);
 
 } // namespace db

@@ -81,7 +81,12 @@ void SplashWindow::onFormLoad()
 
     // Say what is wrong with the database file before any window trips on it.
     try {
-        db::checkDatabase(db::appFolder());
+        if (!db::checkDatabase(db::appFolder())) {
+            // The data can still be looked at; say now why changes will fail.
+            const db::DbError readOnly(db::DbError::Kind::ReadOnly, QStringLiteral("read-only"),
+                                       db::databaseFilePath(db::appFolder()));
+            MsgBox(nullptr, readOnly.userMessage(), MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("Tarnwell"));
+        }
     } catch (const db::DbError &error) {
         MsgBox(nullptr, error.userMessage(), MsgButtons::Ok, MsgIcon::Warning, QStringLiteral("Tarnwell"));
         forms().endProgram(1);
