@@ -9,6 +9,7 @@
 #include "subjects/SubjectListWindow.h"
 #include "subjects/SubjectWindows.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -64,6 +65,72 @@ void retype(QLineEdit *box, const QString &text)
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);
     typeInto(box, text);
+}
+
+// Hostile texts for every entry: what each row's text becomes once its
+// surrounding blanks are trimmed is written out beside it. Control
+// characters, line breaks and the long text cannot be typed; a user pastes
+// them.
+void addHostileTexts()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("trimmed");
+
+    const QString apostrophes = QStringLiteral("O'Brien's 'x'");
+    const QString quotes = QStringLiteral("say \"hi\" \"\"");
+    const QString injection = QStringLiteral("'; drop table teacher; --");
+    const QString longText = QStringLiteral("长a'").repeated(3333) + QStringLiteral("尾");
+    const QString emoji = QStringLiteral("\U0001F600 grin \U0001F600");
+    const QString nonBmp = QStringLiteral("\U00020BB7野家\U00020000");
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643");
+    const QString mixed = QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD 123 \u0645\u0631\u062D\u0628\u0627");
+    const QString override = QStringLiteral("x\u202Eevil\u202C");
+    const QString controls = QStringLiteral("a\u0001b\u001Fc");
+    const QString tabAndBreak = QStringLiteral("a\tb\nc");
+
+    QTest::newRow("apostrophes") << apostrophes << false << apostrophes;
+    QTest::newRow("double quotes") << quotes << false << quotes;
+    QTest::newRow("sql injection") << injection << false << injection;
+    QTest::newRow("10000 characters") << longText << true << longText;
+    QTest::newRow("emoji") << emoji << false << emoji;
+    QTest::newRow("non-BMP ideographs") << nonBmp << false << nonBmp;
+    QTest::newRow("hebrew") << hebrew << false << hebrew;
+    QTest::newRow("arabic") << arabic << false << arabic;
+    QTest::newRow("mixed directions") << mixed << false << mixed;
+    QTest::newRow("direction override") << override << false << override;
+    QTest::newRow("control characters") << controls << true << controls;
+    QTest::newRow("inner tab and line break") << tabAndBreak << true << tabAndBreak;
+    QTest::newRow("surrounding blanks") << QStringLiteral("  O'Neil  ") << false << QStringLiteral("O'Neil");
+    QTest::newRow("blanks only") << QStringLiteral("   ") << false << QString();
+}
+
+// Replaces what a box holds: select all, delete, then type or paste.
+void enterText(QWidget *box, const QString &text, bool paste)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        typeText(box, text);
+    }
+}
+
+// Every row of the tables named, each led by its table's name, for checking
+// that nothing else changed.
+QList<QVariantList> allRows(TempDatabase &db, const QStringList &tables)
+{
+    QList<QVariantList> out;
+    for (const QString &table : tables) {
+        for (QVariantList row : db.rows(QStringLiteral("select * from %1 order by rowid").arg(table))) {
+            row.prepend(table);
+            out << row;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -468,6 +535,46 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->Txt[0]->text(), QStringLiteral("语文"));
         menu->onTimer1Tick();
+    }
+    void hostileTextThroughEveryBox_data() { addHostileTexts(); }
+
+    void hostileTextThroughEveryBox()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, paste);
+        QFETCH(QString, trimmed);
+        fixture();
+        storeSubjects({QStringLiteral("旧课甲"), QStringLiteral("旧课乙")});
+        QVERIFY(m_db->exec(QStringLiteral("insert into teacher values ('张三', '30', null)")));
+        QVERIFY(m_db->exec(QStringLiteral("insert into trclass values ('1.1', '旧课甲', '张三')")));
+        QVERIFY(m_db->exec(QStringLiteral("insert into classarray values ('1.1', 1, 1, '旧课甲')")));
+        const QStringList others{"teacher", "trclass", "classarray", "tempCT", "tempTT"};
+        const QList<QVariantList> before = allRows(*m_db, others);
+        const QVariant schema = m_db->scalar(QStringLiteral("select count(*) from sqlite_master"));
+
+        SubjectListWindow *w = openWindow();
+        QVERIFY(w);
+        QTest::mouseClick(w->cn[0], Qt::LeftButton);
+        for (QLineEdit *box : w->Txt)
+            enterText(box, text, paste);
+        const QStringList typed(SubjectListWindow::kBoxCount, text);
+        QCOMPARE(boxTexts(w), typed);
+        QTest::mouseClick(w->cn[1], Qt::LeftButton);
+
+        // Each box gives one subject, trimmed; a box of blanks gives none.
+        const QStringList expected =
+            trimmed.isEmpty() ? QStringList() : QStringList(SubjectListWindow::kBoxCount, trimmed);
+        QVERIFY(m_ui.messages.isEmpty());
+        QCOMPARE(storedSubjects(), expected);
+        QCOMPARE(boxTexts(w), typed);
+        verifyBrowseMode(w);
+
+        w = reopenWindow();
+        QVERIFY(w);
+        QCOMPARE(boxTexts(w), padToTen(expected));
+        QCOMPARE(allRows(*m_db, others), before);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from sqlite_master")), schema);
+        QVERIFY(m_ui.messages.isEmpty());
     }
 };
 

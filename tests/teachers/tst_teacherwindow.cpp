@@ -8,6 +8,7 @@
 #include "teachers/TeacherRecordWindow.h"
 #include "teachers/TeacherWindows.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -65,6 +66,58 @@ QString cell(const QVariant &v)
 bool ownEnabled(const QWidget *w)
 {
     return !w->testAttribute(Qt::WA_ForceDisabled);
+}
+
+// Hostile texts for every entry: what each row's text becomes once its
+// surrounding blanks are trimmed is written out beside it. Control
+// characters, line breaks and the long text cannot be typed; a user pastes
+// them.
+void addHostileTexts()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("trimmed");
+
+    const QString apostrophes = QStringLiteral("O'Brien's 'x'");
+    const QString quotes = QStringLiteral("say \"hi\" \"\"");
+    const QString injection = QStringLiteral("'; drop table teacher; --");
+    const QString longText = QStringLiteral("长a'").repeated(3333) + QStringLiteral("尾");
+    const QString emoji = QStringLiteral("\U0001F600 grin \U0001F600");
+    const QString nonBmp = QStringLiteral("\U00020BB7野家\U00020000");
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643");
+    const QString mixed = QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD 123 \u0645\u0631\u062D\u0628\u0627");
+    const QString override = QStringLiteral("x\u202Eevil\u202C");
+    const QString controls = QStringLiteral("a\u0001b\u001Fc");
+    const QString tabAndBreak = QStringLiteral("a\tb\nc");
+
+    QTest::newRow("apostrophes") << apostrophes << false << apostrophes;
+    QTest::newRow("double quotes") << quotes << false << quotes;
+    QTest::newRow("sql injection") << injection << false << injection;
+    QTest::newRow("10000 characters") << longText << true << longText;
+    QTest::newRow("emoji") << emoji << false << emoji;
+    QTest::newRow("non-BMP ideographs") << nonBmp << false << nonBmp;
+    QTest::newRow("hebrew") << hebrew << false << hebrew;
+    QTest::newRow("arabic") << arabic << false << arabic;
+    QTest::newRow("mixed directions") << mixed << false << mixed;
+    QTest::newRow("direction override") << override << false << override;
+    QTest::newRow("control characters") << controls << true << controls;
+    QTest::newRow("inner tab and line break") << tabAndBreak << true << tabAndBreak;
+    QTest::newRow("surrounding blanks") << QStringLiteral("  O'Neil  ") << false << QStringLiteral("O'Neil");
+    QTest::newRow("blanks only") << QStringLiteral("   ") << false << QString();
+}
+
+// Replaces what a box holds: select all, delete, then type or paste.
+void enterText(QWidget *box, const QString &text, bool paste)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        typeText(box, text);
+    }
 }
 
 } // namespace
@@ -827,6 +880,58 @@ private slots:
         QVERIFY(w->close());
         QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from teacher")).toInt(), 0);
         QVERIFY(m_ui.messages.isEmpty());
+    }
+    void hostileTextThroughEveryBox_data() { addHostileTexts(); }
+
+    void hostileTextThroughEveryBox()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, paste);
+        QFETCH(QString, trimmed);
+        // The three texts are stored as typed; only a name of blanks is refused.
+        const bool refused = trimmed.isEmpty();
+        const QStringList entered{text, text, text};
+        seed({kZhang, kWang});
+        const QVariant schema = m_db->scalar(QStringLiteral("select count(*) from sqlite_master"));
+        const QList<QStringList> before = storedRows();
+        QList<QStringList> after = before;
+        if (!refused)
+            after << entered;
+
+        TeacherRecordWindow *w = open();
+        QVERIFY(w);
+        act(w, QStringLiteral("add"));
+        for (int k = 0; k < 3; ++k)
+            enterText(w->Text1[k], text, paste);
+        QCOMPARE(boxes(w), entered);
+        act(w, QStringLiteral("save"));
+        QCOMPARE(messages(), refused ? QStringList{kNoName} : QStringList{});
+        QCOMPARE(storedRows(), after);
+        QCOMPARE(boxes(w), entered);
+
+        // Read back by a fresh window: the last row is the new teacher.
+        QVERIFY(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w = open();
+        QVERIFY(w);
+        act(w, QStringLiteral(">>"));
+        QCOMPARE(boxes(w), refused ? QStringList({"王五", "45", "数学"}) : entered);
+
+        // The lookup box takes the same text and finds the same teacher.
+        act(w, QStringLiteral("<<"));
+        enterText(w->Text1[3], text, paste);
+        QCOMPARE(w->boxText(3), text);
+        act(w, QStringLiteral("query"));
+        QCOMPARE(boxes(w), refused ? QStringList({"张三", "30", "语文教研组\n班主任"}) : entered);
+        QCOMPARE(currentName(w), refused ? QStringLiteral("张三") : text);
+        if (!refused) {
+            // Stored again from what the boxes show, it is still the same.
+            act(w, QStringLiteral("modify"));
+            act(w, QStringLiteral("save"));
+            QCOMPARE(storedRows(), after);
+        }
+        QCOMPARE(messages(), refused ? QStringList{kNoName} : QStringList{});
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from sqlite_master")), schema);
     }
 };
 
