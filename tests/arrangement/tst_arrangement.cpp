@@ -8,6 +8,7 @@
 #include "shell/Forms.h"
 #include "shell/Twips.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -73,6 +74,72 @@ QStringList itemsOf(const QComboBox *combo)
 QColor rgb(int r, int g, int b)
 {
     return QColor(r, g, b);
+}
+
+// Hostile texts for every entry: what each row's text becomes once its
+// surrounding blanks are trimmed is written out beside it. Control
+// characters, line breaks and the long text cannot be typed; a user pastes
+// them.
+void addHostileTexts()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("trimmed");
+
+    const QString apostrophes = QStringLiteral("O'Brien's 'x'");
+    const QString quotes = QStringLiteral("say \"hi\" \"\"");
+    const QString injection = QStringLiteral("'; drop table teacher; --");
+    const QString longText = QStringLiteral("长a'").repeated(3333) + QStringLiteral("尾");
+    const QString emoji = QStringLiteral("\U0001F600 grin \U0001F600");
+    const QString nonBmp = QStringLiteral("\U00020BB7野家\U00020000");
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643");
+    const QString mixed = QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD 123 \u0645\u0631\u062D\u0628\u0627");
+    const QString override = QStringLiteral("x\u202Eevil\u202C");
+    const QString controls = QStringLiteral("a\u0001b\u001Fc");
+    const QString tabAndBreak = QStringLiteral("a\tb\nc");
+
+    QTest::newRow("apostrophes") << apostrophes << false << apostrophes;
+    QTest::newRow("double quotes") << quotes << false << quotes;
+    QTest::newRow("sql injection") << injection << false << injection;
+    QTest::newRow("10000 characters") << longText << true << longText;
+    QTest::newRow("emoji") << emoji << false << emoji;
+    QTest::newRow("non-BMP ideographs") << nonBmp << false << nonBmp;
+    QTest::newRow("hebrew") << hebrew << false << hebrew;
+    QTest::newRow("arabic") << arabic << false << arabic;
+    QTest::newRow("mixed directions") << mixed << false << mixed;
+    QTest::newRow("direction override") << override << false << override;
+    QTest::newRow("control characters") << controls << true << controls;
+    QTest::newRow("inner tab and line break") << tabAndBreak << true << tabAndBreak;
+    QTest::newRow("surrounding blanks") << QStringLiteral("  O'Neil  ") << false << QStringLiteral("O'Neil");
+    QTest::newRow("blanks only") << QStringLiteral("   ") << false << QString();
+}
+
+// Replaces what a box holds: select all, delete, then type or paste.
+void enterText(QWidget *box, const QString &text, bool paste)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        typeText(box, text);
+    }
+}
+
+// Every row of the tables named, each led by its table's name, for checking
+// that nothing else changed.
+QList<QVariantList> allRows(TempDatabase &db, const QStringList &tables)
+{
+    QList<QVariantList> out;
+    for (const QString &table : tables) {
+        for (QVariantList row : db.rows(QStringLiteral("select * from %1 order by rowid").arg(table))) {
+            row.prepend(table);
+            out << row;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -766,6 +833,81 @@ private slots:
         w->onTimer2Tick();
         QCOMPARE(shell::backColor(w->Command1), rgb(0, 0, 0));
         QCOMPARE(w->Shape2->backColor(), rgb(255, 255, 255));
+    }
+    void hostileTextThroughEveryCombo_data() { addHostileTexts(); }
+
+    void hostileTextThroughEveryCombo()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, paste);
+        QFETCH(QString, trimmed);
+        QStringList teachers{QStringLiteral("张三"), QStringLiteral("王五")};
+        if (!trimmed.isEmpty())
+            teachers << trimmed; // the same name as the staff window keeps it
+        fixture({QStringLiteral("语文"), QStringLiteral("数学")}, teachers);
+        storeTeacher(QStringLiteral("1.1"), QStringLiteral("语文"), QStringLiteral("张三"));
+        storeSlot(QStringLiteral("1.1"), 1, 1, QStringLiteral("语文"));
+        const QStringList tables{"teacher", "subject", "trclass", "classarray", "tempCT", "tempTT"};
+        const QList<QVariantList> before = allRows(*m_db, tables);
+        const QVariant schema = m_db->scalar(QStringLiteral("select count(*) from sqlite_master"));
+        // Grade and class are trimmed into the class code; a blank grade is refused.
+        const QString code = trimmed + QLatin1Char('.') + trimmed;
+
+        ArrangementWindow *w = openWindow();
+        QVERIFY(w);
+        enterText(w->Combo1[0]->lineEdit(), text, paste);
+        enterText(w->Combo1[1]->lineEdit(), text, paste);
+        QCOMPARE(w->Combo1[0]->currentText(), text);
+        QCOMPARE(w->Combo1[1]->currentText(), text);
+        QTest::mouseClick(w->cb[0], Qt::LeftButton);
+        QTest::mouseClick(w->cb[1], Qt::LeftButton);
+        if (trimmed.isEmpty()) {
+            QVERIFY(!w->isEditing());
+            QVERIFY(!w->cb[1]->isEnabled());
+            QVERIFY(m_ui.messages.isEmpty());
+            QCOMPARE(allRows(*m_db, tables), before);
+            return;
+        }
+        QVERIFY(w->isEditing());
+        QCOMPARE(w->currentClassCode(), code);
+
+        QComboBox *const edited[] = {w->Combo2[0], w->Combo3[0], w->Combo3[49]};
+        for (QComboBox *combo : edited) {
+            enterText(combo->lineEdit(), text, paste);
+            QCOMPARE(combo->currentText(), text);
+        }
+        QTest::mouseClick(w->cb[2], Qt::LeftButton);
+        QVERIFY(m_ui.messages.isEmpty());
+        QVERIFY(!w->isEditing());
+        QCOMPARE(teacherRows(code), (Rows{{code, QStringLiteral("语文"), trimmed}}));
+        QCOMPARE(slotRows(code), (Rows{{code, 1, 1, trimmed}, {code, 5, 10, trimmed}}));
+        // Only the class typed has rows of its own; every other row is as it was.
+        QList<QVariantList> others;
+        for (const QVariantList &row : allRows(*m_db, tables)) {
+            const bool ofClass = row.at(0) != QStringLiteral("teacher") && row.at(0) != QStringLiteral("subject")
+                                 && row.at(1).toString() == code;
+            if (!ofClass)
+                others << row;
+        }
+        QCOMPARE(others, before);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from sqlite_master")), schema);
+
+        // A fresh window shows the class as saved.
+        QVERIFY(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w = openWindow();
+        QVERIFY(w);
+        enterText(w->Combo1[0]->lineEdit(), text, paste);
+        enterText(w->Combo1[1]->lineEdit(), text, paste);
+        QTest::mouseClick(w->cb[0], Qt::LeftButton);
+        QCOMPARE(w->currentClassCode(), code);
+        for (QComboBox *combo : {w->Combo2[0], w->Combo3[0], w->Combo3[49]})
+            QCOMPARE(combo->currentText(), trimmed);
+        QCOMPARE(w->combo2Tag(0), trimmed);
+        QCOMPARE(w->combo3Tag(49), trimmed);
+        QCOMPARE(w->Combo2[1]->currentText(), QString());
+        QCOMPARE(w->Combo3[7]->currentText(), QString());
+        QVERIFY(m_ui.messages.isEmpty());
     }
 };
 
