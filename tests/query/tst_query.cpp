@@ -8,6 +8,7 @@
 #include "shell/Forms.h"
 #include "shell/Twips.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -55,6 +56,72 @@ QList<int> colouredCells(const TeacherQueryWindow *w)
             coloured << i;
     }
     return coloured;
+}
+
+// Hostile texts for every entry: what each row's text becomes once its
+// surrounding blanks are trimmed is written out beside it. Control
+// characters, line breaks and the long text cannot be typed; a user pastes
+// them.
+void addHostileTexts()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("trimmed");
+
+    const QString apostrophes = QStringLiteral("O'Brien's 'x'");
+    const QString quotes = QStringLiteral("say \"hi\" \"\"");
+    const QString injection = QStringLiteral("'; drop table teacher; --");
+    const QString longText = QStringLiteral("长a'").repeated(3333) + QStringLiteral("尾");
+    const QString emoji = QStringLiteral("\U0001F600 grin \U0001F600");
+    const QString nonBmp = QStringLiteral("\U00020BB7野家\U00020000");
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643");
+    const QString mixed = QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD 123 \u0645\u0631\u062D\u0628\u0627");
+    const QString override = QStringLiteral("x\u202Eevil\u202C");
+    const QString controls = QStringLiteral("a\u0001b\u001Fc");
+    const QString tabAndBreak = QStringLiteral("a\tb\nc");
+
+    QTest::newRow("apostrophes") << apostrophes << false << apostrophes;
+    QTest::newRow("double quotes") << quotes << false << quotes;
+    QTest::newRow("sql injection") << injection << false << injection;
+    QTest::newRow("10000 characters") << longText << true << longText;
+    QTest::newRow("emoji") << emoji << false << emoji;
+    QTest::newRow("non-BMP ideographs") << nonBmp << false << nonBmp;
+    QTest::newRow("hebrew") << hebrew << false << hebrew;
+    QTest::newRow("arabic") << arabic << false << arabic;
+    QTest::newRow("mixed directions") << mixed << false << mixed;
+    QTest::newRow("direction override") << override << false << override;
+    QTest::newRow("control characters") << controls << true << controls;
+    QTest::newRow("inner tab and line break") << tabAndBreak << true << tabAndBreak;
+    QTest::newRow("surrounding blanks") << QStringLiteral("  O'Neil  ") << false << QStringLiteral("O'Neil");
+    QTest::newRow("blanks only") << QStringLiteral("   ") << false << QString();
+}
+
+// Replaces what a box holds: select all, delete, then type or paste.
+void enterText(QWidget *box, const QString &text, bool paste)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        typeText(box, text);
+    }
+}
+
+// Every row of the tables named, each led by its table's name, for checking
+// that nothing else changed.
+QList<QVariantList> allRows(TempDatabase &db, const QStringList &tables)
+{
+    QList<QVariantList> out;
+    for (const QString &table : tables) {
+        for (QVariantList row : db.rows(QStringLiteral("select * from %1 order by rowid").arg(table))) {
+            row.prepend(table);
+            out << row;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -536,6 +603,63 @@ private slots:
         auto *again = openWindow();
         QVERIFY(again);
         QCOMPARE(itemsOf(again->Combo1), (QStringList{QStringLiteral("张伟"), QStringLiteral("李娜")}));
+    }
+    void hostileTextThroughTheNameBox_data() { addHostileTexts(); }
+
+    void hostileTextThroughTheNameBox()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, paste);
+        QFETCH(QString, trimmed);
+        // Stored the way the other windows store it: the name as typed on
+        // the staff list, trimmed in the arrangement's rows.
+        const QString code = trimmed + QStringLiteral(".1");
+        addTeacher(QStringLiteral("张伟"));
+        assign(QStringLiteral("3.2"), QStringLiteral("数学"), QStringLiteral("张伟"));
+        slot(QStringLiteral("3.2"), 1, 1, QStringLiteral("数学"));
+        QStringList names{QStringLiteral("张伟")};
+        if (!trimmed.isEmpty()) {
+            addTeacher(text);
+            names << text;
+            assign(code, trimmed, trimmed);
+            slot(code, 3, 2, trimmed);
+        }
+        const QStringList tables{"teacher", "subject", "trclass", "classarray", "tempCT", "tempTT"};
+        const QList<QVariantList> before = allRows(*m_db, tables);
+        const QVariant schema = m_db->scalar(QStringLiteral("select count(*) from sqlite_master"));
+
+        auto *w = openWindow();
+        QVERIFY(w);
+        QCOMPARE(itemsOf(w->Combo1), names);
+        for (const bool picked : {false, true}) {
+            if (picked && trimmed.isEmpty())
+                break;
+            if (picked)
+                w->Combo1->setCurrentIndex(1);
+            else
+                enterText(w->Combo1->lineEdit(), text, paste);
+            QCOMPARE(w->Combo1->currentText(), text);
+            query(w);
+            verifyPointerRestored();
+            if (trimmed.isEmpty()) {
+                QCOMPARE(m_ui.messages.size(), 1);
+                QCOMPARE(m_ui.messages[0].text, kNoName);
+                QCOMPARE(m_ui.messages[0].title, QStringLiteral("查询输入"));
+                QVERIFY(shownCells(w).isEmpty());
+                continue;
+            }
+            QVERIFY(m_ui.messages.isEmpty());
+            QCOMPARE(shownCells(w), QList<int>{7});
+            QCOMPARE(itemsOf(w->Combo3[7]), (QStringList{code + QStringLiteral("班"), trimmed}));
+            QCOMPARE(w->Combo3[7]->currentText(), code + QStringLiteral("班"));
+            QVERIFY(colouredCells(w).isEmpty());
+            choose(w, 1);
+            QCOMPARE(w->Combo3[7]->currentText(), trimmed);
+            choose(w, 0);
+            QVERIFY(m_ui.messages.isEmpty());
+        }
+        QCOMPARE(allRows(*m_db, tables), before);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from sqlite_master")), schema);
     }
 };
 
