@@ -146,9 +146,11 @@ int RawSqlite::queryTeacher(const QString &name)
     bindText(m_lessons, 1, name);
     bindText(m_lessons, 2, name);
     int rows = 0;
+    // Every column of every row, as the window reads them.
     while (sqlite3_step(m_lessons) == SQLITE_ROW) {
         m_scratch = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_lessons, 0)));
-        ++rows;
+        m_scratch += reinterpret_cast<const char *>(sqlite3_column_text(m_lessons, 1));
+        rows += sqlite3_column_int(m_lessons, 2) + sqlite3_column_int(m_lessons, 3) > 0;
     }
     sqlite3_reset(m_lessons);
     return rows;

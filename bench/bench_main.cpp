@@ -6,6 +6,7 @@
 // Prints a table of microseconds per operation (ours, raw SQLite, ratio),
 // the cost of durable commits, and the program's peak memory.
 
+#include "LayerPaths.h"
 #include "RawSqlite.h"
 #include "SchoolGenerator.h"
 
@@ -179,6 +180,50 @@ void registerBenchmarks(SchoolRun &run)
             slotSubjects << school->subjects.at(i % school->subjects.size());
         for (auto _ : state)
             raw.saveClass(code, school->subjects, teachers, slotSubjects);
+    })->Unit(benchmark::kMicrosecond);
+
+    // The same three paths through the data layer alone: what it adds to SQLite.
+    benchmark::RegisterBenchmark((prefix + "view class, data layer/ours").c_str(), [=](benchmark::State &state) {
+        LayerPaths layer(folder);
+        int k = 0;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(layer.viewClass(school->classCodes.at(k++ % school->classCodes.size()), school->subjects));
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((prefix + "view class, data layer/raw").c_str(), [=](benchmark::State &state) {
+        RawSqlite raw(db::databaseFilePath(folder));
+        int k = 0;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(raw.viewClass(school->classCodes.at(k++ % school->classCodes.size()), school->subjects));
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((prefix + "save class, data layer/ours").c_str(), [=](benchmark::State &state) {
+        LayerPaths layer(folder);
+        const QString code = school->classCodes.at(2);
+        const QStringList teachers = school->teachers.mid(0, int(school->subjects.size()));
+        QStringList slotSubjects;
+        for (int i = 0; i < 50; ++i)
+            slotSubjects << school->subjects.at(i % school->subjects.size());
+        for (auto _ : state)
+            layer.saveClass(code, school->subjects, teachers, slotSubjects);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((prefix + "save class, data layer/raw").c_str(), [=](benchmark::State &state) {
+        RawSqlite raw(db::databaseFilePath(folder));
+        const QString code = school->classCodes.at(2);
+        const QStringList teachers = school->teachers.mid(0, int(school->subjects.size()));
+        QStringList slotSubjects;
+        for (int i = 0; i < 50; ++i)
+            slotSubjects << school->subjects.at(i % school->subjects.size());
+        for (auto _ : state)
+            raw.saveClass(code, school->subjects, teachers, slotSubjects);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((prefix + "teacher query, data layer/ours").c_str(), [=](benchmark::State &state) {
+        LayerPaths layer(folder);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(layer.queryTeacher(school->busyTeacher));
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((prefix + "teacher query, data layer/raw").c_str(), [=](benchmark::State &state) {
+        RawSqlite raw(db::databaseFilePath(folder));
+        for (auto _ : state)
+            benchmark::DoNotOptimize(raw.queryTeacher(school->busyTeacher));
     })->Unit(benchmark::kMicrosecond);
 
     // 2. The teacher query of the busiest teacher, grid filled.

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QUrl>
 
 namespace db {
@@ -49,36 +48,6 @@ DbError classifyForeignFile(const QString &path, const DbError &engineError)
     if (jetMark == "Standard Jet DB" || jetMark == "Standard ACE DB")
         return DbError(DbError::Kind::ForeignFormat, QStringLiteral("an Access (Jet) database file"), path);
     return engineError;
-}
-
-DbError::Kind kindOf(int code)
-{
-    switch (code & 0xff) {
-    case 5:  // SQLITE_BUSY
-    case 6:  // SQLITE_LOCKED
-        return DbError::Kind::Locked;
-    case 8:  // SQLITE_READONLY
-        return DbError::Kind::ReadOnly;
-    case 13: // SQLITE_FULL
-        return DbError::Kind::DiskFull;
-    case 11: // SQLITE_CORRUPT
-    case 26: // SQLITE_NOTADB
-        return DbError::Kind::NotADatabase;
-    case 10: // SQLITE_IOERR
-    case 14: // SQLITE_CANTOPEN
-    case 23: // SQLITE_AUTH
-        return DbError::Kind::FileUnreadable;
-    default:
-        return DbError::Kind::Statement;
-    }
-}
-
-// Binding a null QString would store NULL; an empty text is meant instead.
-QVariant bindable(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QString && value.toString().isNull())
-        return QVariant(QString(QLatin1String("")));
-    return value;
 }
 
 } // namespace
@@ -154,14 +123,23 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
             const QSqlError err = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
-            DbError::Kind kind = kindOf(err.nativeErrorCode().toInt());
+            DbError::Kind kind = errorKindOf(err.nativeErrorCode().toInt());
             if (kind == DbError::Kind::Statement)
                 kind = DbError::Kind::FileUnreadable;
             throw DbError(kind, err.text(), path);
         }
     }
+    {
+        const QVariant handle = QSqlDatabase::database(m_name, false).driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+    }
     m_path = path;
-    m_open = true;
+    m_open = m_handle != nullptr;
+    if (!m_open) {
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(DbError::Kind::FileUnreadable, QStringLiteral("the SQLite driver gave no handle"), path);
+    }
     m_alive = std::make_shared<int>(0);
 
     try {
@@ -181,11 +159,12 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
     // Several connections of the one process write the file in turn; WAL
     // lets the readers go on meanwhile. A file that refuses it still works.
     try {
-        QSqlQuery &mode = run(QStringLiteral("PRAGMA journal_mode"), {});
+        Statement &mode = run(QStringLiteral("PRAGMA journal_mode"), {});
         const bool wal = mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
         mode.finish();
         if (!wal) {
-            QSqlQuery &set = run(QStringLiteral("PRAGMA journal_mode=WAL"), {});
+            Statement &set = run(QStringLiteral("PRAGMA journal_mode=WAL"), {});
+            set.next();
             set.finish();
         }
     } catch (const DbError &) {
@@ -194,8 +173,7 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
 
 void Connection::dropCache()
 {
-    for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it)
-        it.value().finish();
+    // Every statement goes before the engine may close the file.
     m_prepared.clear();
 }
 
@@ -206,6 +184,7 @@ bool Connection::Close() noexcept
     m_open = false;
     m_alive.reset();
     m_txDepth = 0;
+    m_handle = nullptr;
     try {
         dropCache();
         {
@@ -226,41 +205,24 @@ void Connection::checkOpen() const
         throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is not open"), m_path);
 }
 
-DbError Connection::errorFrom(const QSqlError &error, const QString &context) const
-{
-    const int code = error.nativeErrorCode().toInt();
-    QString detail = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    if (!context.isEmpty())
-        detail = context + QStringLiteral(": ") + detail;
-    return DbError(kindOf(code), detail, m_path);
-}
-
-QSqlQuery &Connection::run(const QString &sqliteSql, const QVariantList &params)
+Statement &Connection::run(const QString &sqliteSql, const QVariantList &params)
 {
     checkOpen();
     auto it = m_prepared.find(sqliteSql);
-    if (it == m_prepared.end()) {
-        QSqlQuery query(database());
-        query.setForwardOnly(true);
-        if (!query.prepare(sqliteSql))
-            throw errorFrom(query.lastError(), sqliteSql);
-        it = m_prepared.insert(sqliteSql, query);
-    }
-    QSqlQuery &query = it.value();
-    for (qsizetype i = 0; i < params.size(); ++i)
-        query.bindValue(int(i), bindable(params.at(i)));
-    if (!query.exec()) {
-        const DbError err = errorFrom(query.lastError(), sqliteSql);
-        query.finish();
-        throw err;
-    }
-    return query;
+    if (it == m_prepared.end())
+        it = m_prepared.emplace(sqliteSql, std::make_unique<Statement>(m_handle, sqliteSql, m_path)).first;
+    Statement &statement = *it->second;
+    statement.run(params);
+    return statement;
 }
 
 void Connection::exec(const QString &sqliteSql)
 {
-    QSqlQuery &query = run(sqliteSql, {});
-    query.finish();
+    Statement &statement = run(sqliteSql, {});
+    if (statement.isSelect()) {
+        while (statement.next()) {
+        }
+    }
 }
 
 Recordset Connection::Execute(const QString &sql, const QVariantList &params)

@@ -3,15 +3,16 @@
 #include "data/DbError.h"
 #include "data/Recordset.h"
 
-#include <QHash>
+#include "data/Statement.h"
+
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
 #include <memory>
+#include <unordered_map>
 
-class QSqlError;
+struct sqlite3;
 
 namespace db {
 
@@ -60,12 +61,9 @@ public:
     const QString &name() const { return m_name; }
     QSqlDatabase database() const;
 
-    // Turns an engine error into a DbError that says which file and what.
-    DbError errorFrom(const QSqlError &error, const QString &context) const;
-
     // Runs a prepared statement, kept per statement text for the life of the
     // connection. For the data layer's own use (Recordset, Transaction).
-    QSqlQuery &run(const QString &sqliteSql, const QVariantList &params);
+    Statement &run(const QString &sqliteSql, const QVariantList &params);
     void exec(const QString &sqliteSql);
 
     // Liveness token, so that a row set outliving its connection fails cleanly.
@@ -83,7 +81,8 @@ private:
     QString m_path;
     bool m_open = false;
     int m_txDepth = 0;
-    QHash<QString, QSqlQuery> m_prepared;
+    sqlite3 *m_handle = nullptr;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_prepared;
     std::shared_ptr<void> m_alive;
 };
 

@@ -3,9 +3,6 @@
 #include "data/Connection.h"
 #include "data/JetDialect.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace db {
 
@@ -35,16 +32,15 @@ void Recordset::openOn(Connection &connection, const QString &source, const QVar
         sql = sql.left(star) + QStringLiteral("rowid, *") + sql.mid(star + 1);
     }
 
-    QSqlQuery &query = connection.run(sql, params);
+    Statement &query = connection.run(sql, params);
     const bool isSelect = query.isSelect();
     QStringList fields;
     QVector<QVector<QVariant>> rows;
     QVector<qint64> rowIds;
     if (isSelect) {
-        const QSqlRecord record = query.record();
         const int first = table.isEmpty() ? 0 : 1;
-        for (int i = first; i < record.count(); ++i)
-            fields << record.fieldName(i);
+        for (int i = first; i < query.columnCount(); ++i)
+            fields << query.columnName(i);
         const int width = int(fields.size());
         while (query.next()) {
             QVector<QVariant> row(width);
@@ -54,13 +50,7 @@ void Recordset::openOn(Connection &connection, const QString &source, const QVar
             if (!table.isEmpty())
                 rowIds.append(query.value(0).toLongLong());
         }
-        if (query.lastError().isValid()) {
-            const DbError err = connection.errorFrom(query.lastError(), source);
-            query.finish();
-            throw err;
-        }
     }
-    query.finish();
 
     m_fields = std::move(fields);
     m_rows = std::move(rows);
@@ -308,9 +298,7 @@ void Recordset::Update()
         const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
                                 .arg(m_table, m_fields.join(QStringLiteral(", ")),
                                      QStringList(m_fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-        QSqlQuery &query = connection.run(sql, values);
-        const qint64 id = query.lastInsertId().toLongLong();
-        query.finish();
+        const qint64 id = connection.run(sql, values).lastInsertId();
         m_rows.append(m_editRow);
         m_rowIds.append(id);
         m_pos = int(m_rows.size()) - 1;
@@ -321,8 +309,7 @@ void Recordset::Update()
             assignments << field + QStringLiteral(" = ?");
         const QString sql = QStringLiteral("update %1 set %2 where rowid = ?").arg(m_table, assignments.join(QStringLiteral(", ")));
         values << m_rowIds.at(m_pos);
-        QSqlQuery &query = connection.run(sql, values);
-        query.finish();
+        connection.run(sql, values);
         m_rows[m_pos] = m_editRow;
     }
     m_editMode = EditMode::None;
@@ -335,8 +322,7 @@ void Recordset::Delete()
     if (m_editMode != EditMode::None)
         CancelUpdate();
     checkCurrent();
-    QSqlQuery &query = connection.run(QStringLiteral("delete from %1 where rowid = ?").arg(m_table), {m_rowIds.at(m_pos)});
-    query.finish();
+    connection.run(QStringLiteral("delete from %1 where rowid = ?").arg(m_table), {m_rowIds.at(m_pos)});
     m_rows.removeAt(m_pos);
     m_rowIds.removeAt(m_pos);
     m_onDeleted = true;

@@ -82,11 +82,10 @@ const QList<TableShape> &expectedTables()
 void verifySchema(Connection &connection)
 {
     for (const TableShape &shape : expectedTables()) {
-        QSqlQuery &info = connection.run(QStringLiteral("PRAGMA table_info(%1)").arg(shape.name), {});
+        Statement &info = connection.run(QStringLiteral("PRAGMA table_info(%1)").arg(shape.name), {});
         QStringList actual;
         while (info.next())
             actual << info.value(1).toString();
-        info.finish();
         if (actual.isEmpty())
             throw DbError(DbError::Kind::SchemaMismatch,
                           QStringLiteral("缺少表 %1。").arg(shape.name), connection.filePath());
