@@ -11,6 +11,7 @@
 #include "shell/Forms.h"
 #include "shell/Twips.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -83,6 +84,99 @@ QWidget *nextTabStop(QWidget *w)
     while (next != w && (w->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)))
         next = next->nextInFocusChain();
     return next;
+}
+
+// Hostile texts for every entry: what each row's text becomes once its
+// surrounding blanks are trimmed is written out beside it. Control
+// characters, line breaks and the long text cannot be typed; a user pastes
+// them.
+void addHostileTexts()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("trimmed");
+
+    const QString apostrophes = QStringLiteral("O'Brien's 'x'");
+    const QString quotes = QStringLiteral("say \"hi\" \"\"");
+    const QString injection = QStringLiteral("'; drop table teacher; --");
+    const QString longText = QStringLiteral("长a'").repeated(3333) + QStringLiteral("尾");
+    const QString emoji = QStringLiteral("\U0001F600 grin \U0001F600");
+    const QString nonBmp = QStringLiteral("\U00020BB7野家\U00020000");
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643");
+    const QString mixed = QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD 123 \u0645\u0631\u062D\u0628\u0627");
+    const QString override = QStringLiteral("x\u202Eevil\u202C");
+    const QString controls = QStringLiteral("a\u0001b\u001Fc");
+    const QString tabAndBreak = QStringLiteral("a\tb\nc");
+
+    QTest::newRow("apostrophes") << apostrophes << false << apostrophes;
+    QTest::newRow("double quotes") << quotes << false << quotes;
+    QTest::newRow("sql injection") << injection << false << injection;
+    QTest::newRow("10000 characters") << longText << true << longText;
+    QTest::newRow("emoji") << emoji << false << emoji;
+    QTest::newRow("non-BMP ideographs") << nonBmp << false << nonBmp;
+    QTest::newRow("hebrew") << hebrew << false << hebrew;
+    QTest::newRow("arabic") << arabic << false << arabic;
+    QTest::newRow("mixed directions") << mixed << false << mixed;
+    QTest::newRow("direction override") << override << false << override;
+    QTest::newRow("control characters") << controls << true << controls;
+    QTest::newRow("inner tab and line break") << tabAndBreak << true << tabAndBreak;
+    QTest::newRow("surrounding blanks") << QStringLiteral("  O'Neil  ") << false << QStringLiteral("O'Neil");
+    QTest::newRow("blanks only") << QStringLiteral("   ") << false << QString();
+}
+
+// Replaces what a box holds: select all, delete, then type or paste.
+void enterText(QWidget *box, const QString &text, bool paste)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        typeText(box, text);
+    }
+}
+
+// Every row of the tables named, each led by its table's name, for checking
+// that nothing else changed.
+QList<QVariantList> allRows(TempDatabase &db, const QStringList &tables)
+{
+    QList<QVariantList> out;
+    for (const QString &table : tables) {
+        for (QVariantList row : db.rows(QStringLiteral("select * from %1 order by rowid").arg(table))) {
+            row.prepend(table);
+            out << row;
+        }
+    }
+    return out;
+}
+
+// The cells of ten work-table rows, the period first: one blank each but
+// the one cell given per column index.
+QList<QVariantList> blankPeriods(int cells, int period, const QMap<int, QString> &filled)
+{
+    QList<QVariantList> rows;
+    for (int p = 1; p <= 10; ++p) {
+        QVariantList row{p};
+        for (int c = 1; c <= cells; ++c)
+            row << (p == period && filled.contains(c) ? filled.value(c) : QStringLiteral(" "));
+        rows << row;
+    }
+    return rows;
+}
+
+// Compares each value as text, so that the period's integer meets the int above.
+QStringList asTexts(const QList<QVariantList> &rows)
+{
+    QStringList out;
+    for (const QVariantList &row : rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << v.toString();
+        out << cells.join(QChar(0x2502));
+    }
+    return out;
 }
 
 } // namespace
@@ -515,6 +609,98 @@ private slots:
         QVERIFY(m_ui.messages[0].text.startsWith(QStringLiteral("无法生成教师代课报表")));
         QCOMPARE(joined(m_db->rows(kTempTtRows)), QStringList{"1|上次| | | | | | | | | "});
         QVERIFY(m_shown.isEmpty());
+    }
+
+    void form5HostileTextThroughGradeAndClass_data() { addHostileTexts(); }
+
+    void form5HostileTextThroughGradeAndClass()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, paste);
+        QFETCH(QString, trimmed);
+        // The class code is made of the trimmed texts; the subject comes back as stored.
+        const QString code = trimmed + QLatin1Char('.') + trimmed;
+        addLessons({"1.1|3|2|语文"});
+        QVERIFY(m_db->exec(QStringLiteral("insert into classarray values (?, 3, 2, ?)"), {code, text}));
+        addRows("tempCT", {"1|old|old|old|old|old"});
+        const QStringList tables{"teacher", "subject", "trclass", "classarray", "tempTT"};
+        const QList<QVariantList> before = allRows(*m_db, tables);
+        const QVariant schema = m_db->scalar(QStringLiteral("select count(*) from sqlite_master"));
+
+        Form5 *w = openForm5();
+        QVERIFY(w);
+        enterText(w->gradeCombox->lineEdit(), text, paste);
+        enterText(w->classCombox->lineEdit(), text, paste);
+        QCOMPARE(w->gradeCombox->currentText(), text);
+        QCOMPARE(w->classCombox->currentText(), text);
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+
+        QVERIFY(m_ui.messages.isEmpty());
+        const QList<QVariantList> expected = blankPeriods(5, 2, {{3, text}});
+        QCOMPARE(asTexts(m_db->rows(kTempCtRows)), asTexts(expected));
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown[0]->data().value(1, "w3"), text);
+        QCOMPARE(m_shown[0]->data().value(0, "w3"), QStringLiteral(" "));
+        QVERIFY(!m_shown[0]->renderPage(0, 96).isNull());
+        QCOMPARE(allRows(*m_db, tables), before);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from sqlite_master")), schema);
+    }
+
+    void form6HostileTextThroughTheTeacherCombo_data() { addHostileTexts(); }
+
+    void form6HostileTextThroughTheTeacherCombo()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, paste);
+        QFETCH(QString, trimmed);
+        // Stored as the other windows store it: the name as typed on the
+        // staff list, trimmed in the arrangement's rows.
+        const QString code = trimmed + QStringLiteral(".1");
+        addRows("teacher", {"王芳||"});
+        addRows("trclass", {"1.1|语文|王芳"});
+        addLessons({"1.1|4|7|语文"});
+        QStringList names{QStringLiteral("王芳")};
+        if (!trimmed.isEmpty()) {
+            QVERIFY(m_db->exec(QStringLiteral("insert into teacher values (?, null, null)"), {text}));
+            QVERIFY(m_db->exec(QStringLiteral("insert into trclass values (?, ?, ?)"), {code, trimmed, trimmed}));
+            QVERIFY(m_db->exec(QStringLiteral("insert into classarray values (?, 4, 7, ?)"), {code, trimmed}));
+            names << text;
+        }
+        addRows("tempTT", {"1|old|old|old|old|old|old|old|old|old|old"});
+        const QStringList tables{"teacher", "subject", "trclass", "classarray", "tempCT"};
+        const QList<QVariantList> before = allRows(*m_db, tables);
+        const QVariant schema = m_db->scalar(QStringLiteral("select count(*) from sqlite_master"));
+        // A blank name has no lessons: the empty week.
+        const QList<QVariantList> expected =
+            trimmed.isEmpty() ? blankPeriods(10, 0, {}) : blankPeriods(10, 7, {{4, trimmed}, {9, code}});
+
+        for (const bool picked : {false, true}) {
+            if (picked && trimmed.isEmpty())
+                break;
+            m_shown.clear();
+            Form6 *w = openForm6();
+            QVERIFY(w);
+            QStringList listed;
+            for (int i = 0; i < w->teacherCombox->count(); ++i)
+                listed << w->teacherCombox->itemText(i);
+            QCOMPARE(listed, names);
+            if (picked)
+                w->teacherCombox->setCurrentIndex(1);
+            else
+                enterText(w->teacherCombox->lineEdit(), text, paste);
+            QCOMPARE(w->teacherCombox->currentText(), text);
+            QTest::mouseClick(w->Command1, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+            QVERIFY(m_ui.messages.isEmpty());
+            QCOMPARE(asTexts(m_db->rows(kTempTtRows)), asTexts(expected));
+            QCOMPARE(m_shown.size(), 1);
+            QCOMPARE(m_shown[0]->data().value(6, "cSubject4"), trimmed.isEmpty() ? QStringLiteral(" ") : trimmed);
+            QCOMPARE(m_shown[0]->data().value(6, "cClassCode4"), trimmed.isEmpty() ? QStringLiteral(" ") : code);
+            QVERIFY(!m_shown[0]->renderPage(0, 96).isNull());
+            QCOMPARE(allRows(*m_db, tables), before);
+        }
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from sqlite_master")), schema);
     }
 
     void theRealViewerOpensAModelessLandscapePreview()
