@@ -23,6 +23,7 @@
 #include "shell/Forms.h"
 #include "shell/SplashWindow.h"
 #include "shell/UiServices.h"
+#include "teachers/TeacherRecordWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -288,6 +290,27 @@ void registerBenchmarks(SchoolRun &run)
     };
     renderBench("class report to PDF", reports::classRepLayout);
     renderBench("teacher report to PDF", reports::trRepLayout);
+
+    // The teacher window's button acts on the whole staff list.
+    benchmark::RegisterBenchmark((prefix + "teacher window: > and <</ours").c_str(), [=](benchmark::State &state) {
+        use();
+        auto *form = shell::forms().load<teachers::TeacherRecordWindow>(QStringLiteral("Form1"));
+        for (auto _ : state) {
+            form->onCommand1Clicked(2); // next
+            form->onCommand1Clicked(0); // first
+        }
+        shell::forms().discardAll();
+        settle();
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((prefix + "teacher window: lookup/ours").c_str(), [=](benchmark::State &state) {
+        use();
+        auto *form = shell::forms().load<teachers::TeacherRecordWindow>(QStringLiteral("Form1"));
+        qobject_cast<QLineEdit *>(form->Text1[3])->setText(school->teachers.last());
+        for (auto _ : state)
+            form->onQueryCommClicked();
+        shell::forms().discardAll();
+        settle();
+    })->Unit(benchmark::kMicrosecond);
 
     // 4. Opening each window (its load handler), and start-up to the menu.
     for (const char *name : {"Form1", "Form2", "Form3", "Form4", "Form5", "Form6", "frmAbout"}) {
