@@ -834,6 +834,7 @@ private slots:
         QCOMPARE(shell::backColor(w->Command1), rgb(0, 0, 0));
         QCOMPARE(w->Shape2->backColor(), rgb(255, 255, 255));
     }
+
     void hostileTextThroughEveryCombo_data() { addHostileTexts(); }
 
     void hostileTextThroughEveryCombo()
@@ -841,10 +842,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, paste);
         QFETCH(QString, trimmed);
+        // The staff and subject windows may have stored the same text: a
+        // teacher of that name, and a subject of it, trimmed.
         QStringList teachers{QStringLiteral("张三"), QStringLiteral("王五")};
-        if (!trimmed.isEmpty())
-            teachers << trimmed; // the same name as the staff window keeps it
-        fixture({QStringLiteral("语文"), QStringLiteral("数学")}, teachers);
+        QStringList subjects{QStringLiteral("语文"), QStringLiteral("数学")};
+        if (!trimmed.isEmpty()) {
+            teachers << trimmed;
+            subjects[1] = trimmed;
+        }
+        fixture(subjects, teachers);
         storeTeacher(QStringLiteral("1.1"), QStringLiteral("语文"), QStringLiteral("张三"));
         storeSlot(QStringLiteral("1.1"), 1, 1, QStringLiteral("语文"));
         const QStringList tables{"teacher", "subject", "trclass", "classarray", "tempCT", "tempTT"};
@@ -871,7 +877,8 @@ private slots:
         QVERIFY(w->isEditing());
         QCOMPARE(w->currentClassCode(), code);
 
-        QComboBox *const edited[] = {w->Combo2[0], w->Combo3[0], w->Combo3[49]};
+        QCOMPARE(w->Label2[1]->text(), trimmed);
+        QComboBox *const edited[] = {w->Combo2[0], w->Combo2[1], w->Combo3[0], w->Combo3[49]};
         for (QComboBox *combo : edited) {
             enterText(combo->lineEdit(), text, paste);
             QCOMPARE(combo->currentText(), text);
@@ -879,7 +886,7 @@ private slots:
         QTest::mouseClick(w->cb[2], Qt::LeftButton);
         QVERIFY(m_ui.messages.isEmpty());
         QVERIFY(!w->isEditing());
-        QCOMPARE(teacherRows(code), (Rows{{code, QStringLiteral("语文"), trimmed}}));
+        QCOMPARE(teacherRows(code), (Rows{{code, QStringLiteral("语文"), trimmed}, {code, trimmed, trimmed}}));
         QCOMPARE(slotRows(code), (Rows{{code, 1, 1, trimmed}, {code, 5, 10, trimmed}}));
         // Only the class typed has rows of its own; every other row is as it was.
         QList<QVariantList> others;
@@ -901,11 +908,10 @@ private slots:
         enterText(w->Combo1[1]->lineEdit(), text, paste);
         QTest::mouseClick(w->cb[0], Qt::LeftButton);
         QCOMPARE(w->currentClassCode(), code);
-        for (QComboBox *combo : {w->Combo2[0], w->Combo3[0], w->Combo3[49]})
+        for (QComboBox *combo : {w->Combo2[0], w->Combo2[1], w->Combo3[0], w->Combo3[49]})
             QCOMPARE(combo->currentText(), trimmed);
-        QCOMPARE(w->combo2Tag(0), trimmed);
+        QCOMPARE(w->combo2Tag(1), trimmed);
         QCOMPARE(w->combo3Tag(49), trimmed);
-        QCOMPARE(w->Combo2[1]->currentText(), QString());
         QCOMPARE(w->Combo3[7]->currentText(), QString());
         QVERIFY(m_ui.messages.isEmpty());
     }

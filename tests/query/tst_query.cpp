@@ -604,6 +604,7 @@ private slots:
         QVERIFY(again);
         QCOMPARE(itemsOf(again->Combo1), (QStringList{QStringLiteral("张伟"), QStringLiteral("李娜")}));
     }
+
     void hostileTextThroughTheNameBox_data() { addHostileTexts(); }
 
     void hostileTextThroughTheNameBox()

@@ -536,6 +536,7 @@ private slots:
         QCOMPARE(w->Txt[0]->text(), QStringLiteral("语文"));
         menu->onTimer1Tick();
     }
+
     void hostileTextThroughEveryBox_data() { addHostileTexts(); }
 
     void hostileTextThroughEveryBox()

@@ -881,6 +881,7 @@ private slots:
         QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from teacher")).toInt(), 0);
         QVERIFY(m_ui.messages.isEmpty());
     }
+
     void hostileTextThroughEveryBox_data() { addHostileTexts(); }
 
     void hostileTextThroughEveryBox()
