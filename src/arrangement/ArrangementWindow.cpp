@@ -235,6 +235,7 @@ void ArrangementWindow::buildUpperPanel()
         const bool left = i % 2 == 0;
         const int top = 240 + 480 * (i / 2);
         Label2[i] = makeLabel(QString(), Frame2, indexed("Label2", i));
+        Label2[i]->setTextFormat(Qt::PlainText); // subject names are data, never markup
         shell::placeTw(Label2[i], left ? 240 : 3840, top, 855, 255);
         Combo2[i] = makeCombo(Frame2, indexed("Combo2", i));
         shell::placeTw(Combo2[i], left ? 1440 : 5040, top, 1215, 300);

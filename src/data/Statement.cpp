@@ -86,9 +86,10 @@ void Statement::bind(int index, const QVariant &value)
             break;
         }
         default: {
-            const QString text = value.toString();
-            rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                     SQLITE_TRANSIENT);
+            // Through UTF-8: Qt turns a lone surrogate into "?", where the
+            // engine's own UTF-16 reading would pair it with the next character.
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             break;
         }
         }

@@ -242,6 +242,17 @@ private slots:
         QCOMPARE(fixture.scalar(QStringLiteral("select count(*) from sqlite_master where name = 'teacher'")).toInt(), 1);
     }
 
+    void loneSurrogateIsStoredAsAQuestionMark()
+    {
+        // Not pairable text must not swallow the character after it.
+        TempDatabase fixture;
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(db::appFolder()));
+        const QString broken = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+        conn.Execute(QStringLiteral("insert into subject values (?)"), {broken});
+        QCOMPARE(conn.Execute(QStringLiteral("select * from subject")).text(0), QStringLiteral("a?b"));
+    }
+
     void jetDeleteAllAndBoundInserts()
     {
         TempDatabase fixture;

@@ -1,5 +1,6 @@
 #include "RecordingUi.h"
 #include "TempDatabase.h"
+#include "HostileText.h"
 #include "TestMain.h"
 
 #include "data/AppFolder.h"
@@ -84,72 +85,6 @@ QWidget *nextTabStop(QWidget *w)
     while (next != w && (w->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)))
         next = next->nextInFocusChain();
     return next;
-}
-
-// Hostile texts for every entry: what each row's text becomes once its
-// surrounding blanks are trimmed is written out beside it. Control
-// characters, line breaks and the long text cannot be typed; a user pastes
-// them.
-void addHostileTexts()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("paste");
-    QTest::addColumn<QString>("trimmed");
-
-    const QString apostrophes = QStringLiteral("O'Brien's 'x'");
-    const QString quotes = QStringLiteral("say \"hi\" \"\"");
-    const QString injection = QStringLiteral("'; drop table teacher; --");
-    const QString longText = QStringLiteral("长a'").repeated(3333) + QStringLiteral("尾");
-    const QString emoji = QStringLiteral("\U0001F600 grin \U0001F600");
-    const QString nonBmp = QStringLiteral("\U00020BB7野家\U00020000");
-    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
-    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643");
-    const QString mixed = QStringLiteral("abc \u05E9\u05DC\u05D5\u05DD 123 \u0645\u0631\u062D\u0628\u0627");
-    const QString override = QStringLiteral("x\u202Eevil\u202C");
-    const QString controls = QStringLiteral("a\u0001b\u001Fc");
-    const QString tabAndBreak = QStringLiteral("a\tb\nc");
-
-    QTest::newRow("apostrophes") << apostrophes << false << apostrophes;
-    QTest::newRow("double quotes") << quotes << false << quotes;
-    QTest::newRow("sql injection") << injection << false << injection;
-    QTest::newRow("10000 characters") << longText << true << longText;
-    QTest::newRow("emoji") << emoji << false << emoji;
-    QTest::newRow("non-BMP ideographs") << nonBmp << false << nonBmp;
-    QTest::newRow("hebrew") << hebrew << false << hebrew;
-    QTest::newRow("arabic") << arabic << false << arabic;
-    QTest::newRow("mixed directions") << mixed << false << mixed;
-    QTest::newRow("direction override") << override << false << override;
-    QTest::newRow("control characters") << controls << true << controls;
-    QTest::newRow("inner tab and line break") << tabAndBreak << true << tabAndBreak;
-    QTest::newRow("surrounding blanks") << QStringLiteral("  O'Neil  ") << false << QStringLiteral("O'Neil");
-    QTest::newRow("blanks only") << QStringLiteral("   ") << false << QString();
-}
-
-// Replaces what a box holds: select all, delete, then type or paste.
-void enterText(QWidget *box, const QString &text, bool paste)
-{
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    if (paste) {
-        QGuiApplication::clipboard()->setText(text);
-        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    } else {
-        typeText(box, text);
-    }
-}
-
-// Every row of the tables named, each led by its table's name, for checking
-// that nothing else changed.
-QList<QVariantList> allRows(TempDatabase &db, const QStringList &tables)
-{
-    QList<QVariantList> out;
-    for (const QString &table : tables) {
-        for (QVariantList row : db.rows(QStringLiteral("select * from %1 order by rowid").arg(table))) {
-            row.prepend(table);
-            out << row;
-        }
-    }
-    return out;
 }
 
 // The cells of ten work-table rows, the period first: one blank each but
