@@ -1,11 +1,18 @@
 #include "reports/ReportShow.h"
 
 #include "reports/DataEnv.h"
+#include "shell/UiServices.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QToolBar>
 
 namespace reports {
 
@@ -15,6 +22,37 @@ ReportViewer &viewerSlot()
 {
     static ReportViewer viewer;
     return viewer;
+}
+
+const auto kSavePdfTitle = QStringLiteral("另存为 PDF");
+
+// Asks for a file name and writes the report there. A name typed without an
+// extension gets ".pdf", and replacing a file of that name is asked first,
+// as the dialog itself asks for the name it was given.
+void savePdf(QWidget *preview, const Report &report)
+{
+    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                  .filePath(report.layout().name + QStringLiteral(".pdf"));
+    QString path = QFileDialog::getSaveFileName(preview, kSavePdfTitle, suggested,
+                                                QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".pdf");
+        if (QFileInfo::exists(path)
+            && shell::MsgBox(preview, QStringLiteral("文件已经存在，要替换它吗？\n%1").arg(QDir::toNativeSeparators(path)),
+                             shell::MsgButtons::YesNo, shell::MsgIcon::Question, kSavePdfTitle)
+                   != shell::vbYes)
+            return;
+    }
+    QString error;
+    if (!report.writePdf(path, &error)) {
+        shell::MsgBox(preview,
+                      QStringLiteral("无法保存 PDF 文件：\n%1\n\n请检查所选文件夹是否存在、能否写入，"
+                                     "或该文件是否正被其他程序打开，然后再试。\n（%2）")
+                          .arg(QDir::toNativeSeparators(path), error),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kSavePdfTitle);
+    }
 }
 
 } // namespace
@@ -47,6 +85,16 @@ QPrintPreviewDialog *openPreview(std::shared_ptr<Report> report)
     // The report lives as long as its preview does.
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
                      [report](QPrinter *target) { report->render(*target); });
+    if (auto *toolbar = dialog->findChild<QToolBar *>()) {
+        toolbar->addSeparator();
+        QAction *saveAction = toolbar->addAction(QStringLiteral("另存为 PDF…"));
+        saveAction->setObjectName(QStringLiteral("savePdf"));
+        // Queued, so that whatever pressed the action (a click, or an
+        // assistive tool's press) is answered before the file dialog's own
+        // loop starts.
+        QObject::connect(saveAction, &QAction::triggered, dialog, [dialog, report] { savePdf(dialog, *report); },
+                         Qt::QueuedConnection);
+    }
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         dialog->resize(area.width() * 3 / 4, area.height() * 3 / 4);
