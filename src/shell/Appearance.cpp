@@ -33,6 +33,9 @@ void setupAppearance(QApplication &app)
     const QColor face = vbColor(kActiveBorder);
     palette.setColor(QPalette::Window, face);
     palette.setColor(QPalette::Button, face);
+    // A record shown in browse mode sits in a disabled frame: its text must
+    // stay readable, while captions and buttons still look disabled.
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(64, 64, 64));
     app.setPalette(palette);
     app.setFont(songTi(9));
     app.setWindowIcon(appIcon());
