@@ -47,6 +47,12 @@ cp "$program" "$bin/back.jpg" "$bin/tarnwell.png" "$app/" || fail "cannot copy t
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 export XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime
 export QT_QPA_PLATFORM=xcb
+# Under AddressSanitizer the X keyboard library's strndup of names that end at
+# their buffer's end trips the strict string check; that is the library's
+# affair, not ours. Everything else stays as the caller asked.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
+fi
 unset QT_LOGGING_RULES
 
 timeout --kill-after=10 200 \

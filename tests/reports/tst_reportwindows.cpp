@@ -15,11 +15,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -654,6 +657,120 @@ private slots:
         QVERIFY(!preview->isModal());
         QCOMPARE(preview->printer()->pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(preview->printer()->pageLayout().pageSize().id(), QPageSize::A4);
+        preview->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void thePreviewSavesAPdfUnderTheNameGiven_data()
+    {
+        QTest::addColumn<QString>("typed");      // empty: the dialog is cancelled
+        QTest::addColumn<QString>("existing");   // a file there before, by this name
+        QTest::addColumn<int>("answer");         // to the replace question, if asked
+        QTest::addColumn<QString>("written");    // the PDF expected, or empty for none
+        QTest::addColumn<QString>("untouched");  // a file that must keep its old text
+        QTest::addColumn<QString>("box");        // the start of the one box expected
+
+        QTest::newRow("named .pdf") << "class.pdf" << "" << 0 << "class.pdf" << "" << "";
+        QTest::newRow("no extension gets .pdf") << "class" << "" << 0 << "class.pdf" << "" << "";
+        QTest::newRow("replace asked, yes") << "class" << "class.pdf" << shell::vbYes << "class.pdf" << ""
+                                            << "文件已经存在，要替换它吗？";
+        QTest::newRow("replace asked, no") << "class" << "class.pdf" << shell::vbNo << "" << "class.pdf"
+                                           << "文件已经存在，要替换它吗？";
+        QTest::newRow("folder missing") << "missing/class.pdf" << "" << 0 << "" << "" << "无法保存 PDF 文件";
+        QTest::newRow("cancelled") << "" << "" << 0 << "" << "" << "";
+    }
+
+    void thePreviewSavesAPdfUnderTheNameGiven()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
+        QFETCH(int, answer);
+        QFETCH(QString, written);
+        QFETCH(QString, untouched);
+        QFETCH(QString, box);
+
+        const QDir folder(m_db->folder());
+        if (answer)
+            m_ui.answerNext(answer);
+
+        reports::setReportViewer({});
+        addRows("tempCT", {"1|语文| | | | "});
+        reports::showReport(reports::classRepLayout());
+        reports::setReportViewer([this](std::shared_ptr<reports::Report> report) { m_shown << report; });
+        QPrintPreviewDialog *preview = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QPrintPreviewDialog *>(top); d && d->isVisible())
+                preview = d;
+        }
+        QVERIFY(preview);
+        auto *save = preview->findChild<QAction *>(QStringLiteral("savePdf"));
+        QVERIFY(save);
+        QCOMPARE(save->text(), QStringLiteral("另存为 PDF…"));
+
+        // The file dialog is modal: answer it from inside its own loop.
+        // Any other modal window (the dialog's own questions) is shut and
+        // counted, so that the test fails rather than waits.
+        bool answered = false;
+        QStringList unexpected;
+        QTimer answerer;
+        answerer.setInterval(10);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (modal && (!dialog || answered)) {
+                unexpected << modal->windowTitle();
+                if (auto *other = qobject_cast<QDialog *>(modal))
+                    other->reject();
+                return;
+            }
+            if (!dialog)
+                return;
+            answered = true;
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("另存为 PDF"));
+            if (typed.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // Typed into the name box, as the user does. The file that is
+            // there already appears only now, so that the dialog's own
+            // completion cannot pick it in place of the name typed.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(folder.filePath(typed));
+            if (!existing.isEmpty()) {
+                QFile old(folder.filePath(existing));
+                QVERIFY(old.open(QIODevice::WriteOnly));
+                old.write("old");
+            }
+            static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+        });
+        answerer.start();
+        save->trigger();
+        QTRY_VERIFY(answered);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCoreApplication::processEvents();
+        answerer.stop();
+        QCOMPARE(unexpected, QStringList());
+
+        if (box.isEmpty()) {
+            QVERIFY(m_ui.messages.isEmpty());
+        } else {
+            QCOMPARE(m_ui.messages.size(), 1);
+            QVERIFY2(m_ui.messages[0].text.startsWith(box), qPrintable(m_ui.messages[0].text));
+            QCOMPARE(m_ui.messages[0].title, QStringLiteral("另存为 PDF"));
+        }
+        if (!written.isEmpty()) {
+            QFile pdf(folder.filePath(written));
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
+        if (!untouched.isEmpty()) {
+            QFile kept(folder.filePath(untouched));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("old"));
+        }
+        const QStringList pdfs = folder.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        QCOMPARE(pdfs.size(), int(!written.isEmpty() || !untouched.isEmpty()));
         preview->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
