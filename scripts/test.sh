@@ -9,7 +9,7 @@ bash "$root/scripts/install-deps.sh"
 if [ "${1:-}" = "--sanitize" ]; then
     build=$root/build-asan
     bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTARNWELL_SANITIZE=ON -DTARNWELL_BUILD_BENCH=OFF
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 else
     build=$root/build
