@@ -68,16 +68,23 @@ class Road:
         self.program = Program(folder, log=self.log)
         self.menu = self.program.window('Tarnwell', timeout=20)
 
-    def open_from_menu(self, entry, title):
-        pick(find(self.menu, 'combo box'), entry)
-        press(find(self.menu, 'push button', '确定'))
+    def open_from_menu(self, entry, title, by_enter=False):
+        if by_enter:
+            # From the keyboard, while the menu is the active window: the
+            # entry picked, then Enter in the list.
+            wait_for('the menu to be active', lambda: self.menu.getState().contains(pyatspi.STATE_ACTIVE), 5)
+            pick(find(self.menu, 'combo box'), entry)
+            key('Return')
+        else:
+            pick(find(self.menu, 'combo box'), entry)
+            press(find(self.menu, 'push button', '确定'))
         return self.program.window(title)
 
     # --- 教职员入库信息 ---------------------------------------------------------
 
     def add_teachers(self):
         step('teachers')
-        window = self.open_from_menu('教职员入库信息', '教员入库')
+        window = self.open_from_menu('教职员入库信息', '教员入库', by_enter=True)
         frame = find(window, 'panel', '浏览')
         save = find(window, 'push button', '保存')
         add = find(window, 'push button', '添加')
