@@ -38,6 +38,21 @@ def wait_for(what, probe, timeout=15.0, interval=0.05):
         time.sleep(interval)
 
 
+def settle(probe, accepted, timeout=5.0, interval=0.05):
+    """Calls probe until accepted(its value) holds or time is up; returns the
+    last value either way, for the caller to check and report."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = probe()
+            if accepted(value) or time.monotonic() > deadline:
+                return value
+        except Exception:
+            if time.monotonic() > deadline:
+                raise
+        time.sleep(interval)
+
+
 def role(acc):
     return acc.getRoleName()
 

@@ -15,14 +15,13 @@ import re
 import sqlite3
 import subprocess
 import sys
-import time
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from accessible import (DriveError, Program, children, click, combo_items, combo_text, descendants, do_action, enabled, find,
-                        key, outline, pick, press, showing, text_of, type_into, wait_for)
+from accessible import (DriveError, Program, children, click, combo_items, combo_text, descendants, enabled, find,
+                        key, outline, pick, press, settle, showing, text_of, type_into, wait_for)
 
 TEACHERS = [
     ('林晓燕', '34', '语文教研组长'),
@@ -204,10 +203,12 @@ class Road:
         type_into(find(chooser, 'combo box', index=1), CLASS[1])
         press(find(chooser, 'push button', '查看'))
         timetable = find(window, 'panel', '课程表')
-        wait_for('3.2 shown again',
-                 lambda: combo_text(self.slot_combo(timetable, 2, 5)) == CLASS_SLOTS[(2, 5)], 5)
-        shown = {(w, p): combo_text(self.slot_combo(timetable, w, p)) for w in range(1, 6) for p in range(1, 11)}
-        check({k: v for k, v in shown.items() if v} == CLASS_SLOTS, '查看 shows class 3.2 as saved')
+
+        def filled_slots():
+            shown = {(w, p): combo_text(self.slot_combo(timetable, w, p)) for w in range(1, 6) for p in range(1, 11)}
+            return {k: v for k, v in shown.items() if v}
+        shown = settle(filled_slots, lambda slots: slots == CLASS_SLOTS)
+        check(shown == CLASS_SLOTS, f'查看 shows class 3.2 as saved ({shown})')
 
     # --- 教职员带课查询 ---------------------------------------------------------
 
@@ -231,19 +232,19 @@ class Road:
             return cells
 
         mine = {k for k, v in CLASS_SLOTS.items() if CLASS_TEACHERS[v] == '林晓燕'} | {CLASH_SLOT}
-        cells = wait_for('the teacher\'s week', lambda: (lambda c: c if set(c) == mine else None)(cell_texts()), 5)
+        cells = settle(cell_texts, lambda c: set(c) == mine)
         check(set(cells) == mine, f'the query shows 林晓燕 in exactly her slots {sorted(mine)}')
         check(all(text == '3.2班' for key, (text, _) in cells.items() if key != CLASH_SLOT),
               'her cells show class 3.2')
-        clash_items = cells[CLASH_SLOT][1]
+        clash_items = cells.get(CLASH_SLOT, ('', []))[1]
         check(clash_items[-1:] == ['注意有重课'] and '3.2班' in clash_items and '3.3班' in clash_items,
               f'the double booking is flagged ({clash_items})')
 
         # The option reacts to a click; its accessible Toggle only checks it.
         click(find(window, 'radio button', '任课科目'))
-        wait_for('subjects in the cells',
-                 lambda: all(text == '语文' for text, _ in cell_texts().values()), 5)
-        check(True, '任课科目 shows her subject in every cell')
+        cells = settle(cell_texts, lambda c: set(c) == mine and all(text == '语文' for text, _ in c.values()))
+        check(set(cells) == mine and all(text == '语文' for text, _ in cells.values()),
+              f'任课科目 shows her subject in every cell ({cells})')
 
     # --- reports ----------------------------------------------------------------
 
