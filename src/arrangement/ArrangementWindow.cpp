@@ -238,6 +238,7 @@ void ArrangementWindow::buildUpperPanel()
         Label2[i]->setTextFormat(Qt::PlainText); // subject names are data, never markup
         shell::placeTw(Label2[i], left ? 240 : 3840, top, 855, 255);
         Combo2[i] = makeCombo(Frame2, indexed("Combo2", i));
+        Label2[i]->setBuddy(Combo2[i]); // the subject names its teacher list
         shell::placeTw(Combo2[i], left ? 1440 : 5040, top, 1215, 300);
         connect(Combo2[i], &QComboBox::editTextChanged, this, [this, i] { onCombo2Changed(i); });
     }
@@ -287,6 +288,7 @@ void ArrangementWindow::buildTimetable()
             const int i = 5 * r + c;
             Combo3[i] = makeCombo(Frame4[r], indexed("Combo3", i));
             shell::placeTw(Combo3[i], 600 + 1200 * c, 0, 1095, 300);
+            Combo3[i]->setAccessibleName(QStringLiteral("星期%1 第%2节").arg(QStringLiteral("一二三四五").at(c)).arg(r + 1));
             connect(Combo3[i], &QComboBox::editTextChanged, this, [this, i] { onCombo3Changed(i); });
         }
     }

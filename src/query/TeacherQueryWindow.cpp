@@ -138,6 +138,7 @@ TeacherQueryWindow::TeacherQueryWindow()
             const int i = 5 * r + c;
             Combo3[i] = newCombo(indexed("Combo3", i), Frame4[r]);
             placeTw(Combo3[i], 600 + 1200 * c, 0, 1095, 315);
+            Combo3[i]->setAccessibleName(QStringLiteral("星期%1 第%2节").arg(QStringLiteral("一二三四五").at(c)).arg(r + 1));
         }
     }
 

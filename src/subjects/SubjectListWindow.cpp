@@ -53,6 +53,7 @@ SubjectListWindow::SubjectListWindow()
         auto *box = new QLineEdit(Frame1);
         box->setObjectName(QStringLiteral("Txt(%1)").arg(k));
         shell::placeTw(box, k < 5 ? 240 : 1800, kBoxTops[k % 5], 1095, 375);
+        box->setAccessibleName(QStringLiteral("课程%1").arg(k + 1));
         Txt[k] = box;
     }
 

@@ -97,6 +97,9 @@ TeacherRecordWindow::TeacherRecordWindow()
     details->setObjectName(QStringLiteral("Text1(2)"));
     shell::placeTw(details, 1920, 1560, 4335, 1935);
     Text1[2] = details;
+    // Each caption names its box for screen readers.
+    for (int k = 0; k < 3; ++k)
+        Label1[k]->setBuddy(Text1[k]);
     for (QLabel *label : Label1) {
         // The captions are a little wider than their design boxes in the
         // substituted font; they must not be clipped.
