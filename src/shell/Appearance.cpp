@@ -36,6 +36,7 @@ void setupAppearance(QApplication &app)
     // A record shown in browse mode sits in a disabled frame: its text must
     // stay readable, while captions and buttons still look disabled.
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(64, 64, 64));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(112, 112, 112));
     app.setPalette(palette);
     app.setFont(songTi(9));
     app.setWindowIcon(appIcon());
