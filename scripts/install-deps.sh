@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     # run: SQLite driver, platform plugins (xcb, offscreen), JPEG support
     libqt6sql6-sqlite qt6-qpa-plugins libqt6gui6
+    # Chinese for the dialogs Qt itself draws (file dialog, print preview)
+    qt6-translations-l10n
     # fonts: 宋体 stands in as WenQuanYi Zen Hei, the report's KaiTi as AR PL UKai
     fonts-wqy-zenhei fonts-arphic-ukai fontconfig
     # tests and looking at the program: a virtual display, PDF to text and

@@ -3,7 +3,10 @@
 #include "shell/Forms.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -14,6 +17,13 @@ int main(int argc, char *argv[])
     // closed while the teacher window is still hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     shell::setupAppearance(app);
+
+    // The office reads Chinese whatever the system's language: the dialogs
+    // Qt draws itself (saving a PDF, printing) speak it too.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     registerAllWindows(shell::forms());
     QTimer::singleShot(0, [] { shell::forms().show(QStringLiteral("fmloading")); });

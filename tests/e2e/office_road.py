@@ -255,7 +255,7 @@ class Road:
         path = os.path.join(self.pdf_dir, file_name)
         name_box = find(dialog, 'text', must_be_enabled=True)
         type_into(name_box, path)
-        save = [b for b in descendants(dialog, 'push button') if b.name.replace('&', '') == 'Save']
+        save = [b for b in descendants(dialog, 'push button') if b.name.replace('&', '') in ('Save', '保存(S)', '保存')]
         if not save:
             raise DriveError(f'no Save button in the file dialog: {[b.name for b in descendants(dialog, "push button")]}')
         press(save[0])
