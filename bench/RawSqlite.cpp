@@ -1,5 +1,7 @@
 #include "RawSqlite.h"
 
+#include "arrangement/ArrangementWindow.h"
+#include "data/JetDialect.h"
 #include "data/Lessons.h"
 
 #include <sqlite3.h>
@@ -7,23 +9,13 @@
 #include <stdexcept>
 
 namespace {
-// The texts the windows' statements become once the data layer has put
-// them into SQLite's dialect.
-const char *kSelectSubjects = "select * from subject order by rowid";
-const char *kTeacherOf = "select cteacher from trclass where cclasscode = ? and csubject = ? order by rowid limit 1";
-const char *kSubjectOf =
-    "select csjname from classarray where cclasscode = ? and itimew = ? and itimen = ? order by rowid limit 1";
-const char *kDeleteTeachers = "delete from trclass where cclasscode = ?";
-const char *kInsertTeacher = "insert into trclass (cclasscode, csubject, cteacher) values (?, ?, ?)";
-const char *kDeleteSlots = "delete from classarray where cclasscode = ?";
-const char *kInsertSlot = "insert into classarray (cclasscode, itimew, itimen, csjname) values (?, ?, ?, ?)";
-const char *kDeleteCT = "delete from tempCT";
-const char *kClassRows = "select * from classarray where cclasscode = ? order by itimen, rowid";
-const char *kInsertCT = "insert into tempCT (iTimeN, w1, w2, w3, w4, w5) values (?, ?, ?, ?, ?, ?)";
-const char *kDeleteTT = "delete from tempTT";
-const char *kInsertTT = "insert into tempTT (iTimeN, cSubject1, cSubject2, cSubject3, cSubject4, cSubject5, "
-                        "cClassCode1, cClassCode2, cClassCode3, cClassCode4, cClassCode5) "
-                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+// The windows' own statement texts, in the SQLite dialect the data layer
+// turns them into.
+QByteArray sqlite(const QString &windowSql)
+{
+    return db::toSqliteDialect(windowSql).toUtf8();
+}
+const auto &arrangementSql = arrangement::ArrangementWindow::statements;
 } // namespace
 
 RawSqlite::RawSqlite(const QString &path, const char *synchronous)
@@ -32,20 +24,22 @@ RawSqlite::RawSqlite(const QString &path, const char *synchronous)
         throw std::runtime_error("cannot open the database");
     sqlite3_busy_timeout(m_db, 5000);
     exec((QByteArray("PRAGMA synchronous=") + synchronous).constData());
-    m_subjects = prepare(kSelectSubjects);
-    m_teacherOf = prepare(kTeacherOf);
-    m_subjectOf = prepare(kSubjectOf);
-    m_deleteTeachers = prepare(kDeleteTeachers);
-    m_insertTeacher = prepare(kInsertTeacher);
-    m_deleteSlots = prepare(kDeleteSlots);
-    m_insertSlot = prepare(kInsertSlot);
-    m_lessons = prepare(db::lessonsOfTeacherSql().toUtf8().constData());
-    m_deleteCT = prepare(kDeleteCT);
-    m_classRows = prepare(kClassRows);
-    m_insertCT = prepare(kInsertCT);
-    m_deleteTT = prepare(kDeleteTT);
-    m_teacherRows = prepare(db::lessonsOfTeacherByPeriodSql().toUtf8().constData());
-    m_insertTT = prepare(kInsertTT);
+    m_subjects = prepare(sqlite(QStringLiteral("select * from subject")));
+    m_teacherOf = prepare(sqlite(arrangementSql().teacherOfSubject));
+    m_subjectOf = prepare(sqlite(arrangementSql().subjectOfSlot));
+    m_deleteTeachers = prepare(sqlite(arrangementSql().deleteTeachers));
+    m_insertTeacher = prepare(sqlite(arrangementSql().insertTeacher));
+    m_deleteSlots = prepare(sqlite(arrangementSql().deleteSlots));
+    m_insertSlot = prepare(sqlite(arrangementSql().insertSlot));
+    m_lessons = prepare(sqlite(db::lessonsOfTeacherSql()));
+    m_deleteCT = prepare(sqlite(QStringLiteral("delete * from tempCT")));
+    m_classRows = prepare(sqlite(QStringLiteral("select * from classarray where cclasscode = ? order by itimen, rowid")));
+    m_insertCT = prepare(sqlite(QStringLiteral("insert into tempCT (iTimeN, w1, w2, w3, w4, w5) values (?, ?, ?, ?, ?, ?)")));
+    m_deleteTT = prepare(sqlite(QStringLiteral("delete * from tempTT")));
+    m_teacherRows = prepare(sqlite(db::lessonsOfTeacherByPeriodSql()));
+    m_insertTT = prepare(sqlite(QStringLiteral("insert into tempTT (iTimeN, cSubject1, cSubject2, cSubject3, cSubject4, cSubject5, "
+                                               "cClassCode1, cClassCode2, cClassCode3, cClassCode4, cClassCode5) "
+                                               "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
 }
 
 RawSqlite::~RawSqlite()
@@ -56,10 +50,10 @@ RawSqlite::~RawSqlite()
     sqlite3_close(m_db);
 }
 
-sqlite3_stmt *RawSqlite::prepare(const char *sql)
+sqlite3_stmt *RawSqlite::prepare(const QByteArray &sql)
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(m_db));
     return stmt;
 }

@@ -29,7 +29,7 @@ public:
     void fillTeacherReport(const QString &name);
 
 private:
-    sqlite3_stmt *prepare(const char *sql);
+    sqlite3_stmt *prepare(const QByteArray &sql);
     void exec(const char *sql);
     void bindText(sqlite3_stmt *stmt, int index, const QString &text);
     void step(sqlite3_stmt *stmt);

@@ -137,6 +137,13 @@ private:
 
 } // namespace
 
+const ArrangementWindow::Statements &ArrangementWindow::statements()
+{
+    static const Statements texts{kTeacherOfSubject, kSubjectOfSlot, kDeleteTeachers,
+                                  kInsertTeacher,    kDeleteSlots,   kInsertSlot};
+    return texts;
+}
+
 ArrangementWindow::ArrangementWindow()
     : shell::Form(QStringLiteral("Form2"))
 {

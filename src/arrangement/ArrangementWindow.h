@@ -42,6 +42,13 @@ public:
     static constexpr int kFoldMargin = 520;
     static constexpr int kFoldStep = 150;
 
+    // The statements behind View and Save, as the window runs them.
+    struct Statements
+    {
+        QString teacherOfSubject, subjectOfSlot, deleteTeachers, insertTeacher, deleteSlots, insertSlot;
+    };
+    static const Statements &statements();
+
     ArrangementWindow();
     ~ArrangementWindow() override;
 
