@@ -24,16 +24,6 @@ const auto kClassLessons = QStringLiteral("select * from classarray where cclass
 const auto kInsertPeriod = QStringLiteral("insert into tempCT (iTimeN, w1, w2, w3, w4, w5) values (?, ?, ?, ?, ?, ?)");
 const auto kBlank = QStringLiteral(" ");
 
-QString fillFailedText(const db::DbError &error)
-{
-    return QStringLiteral("无法生成班级课程报表：读写数据库时出错，报表数据保持原样。\n\n") + error.userMessage();
-}
-
-QString showFailedText(const db::DbError &error)
-{
-    return QStringLiteral("无法显示班级课程报表：读取数据库时出错。\n\n") + error.userMessage();
-}
-
 } // namespace
 
 Form5::Form5(QWidget *parent)
@@ -145,21 +135,7 @@ void Form5::FillWorkTable()
 void Form5::onCommand1Clicked()
 {
     m_classCode = gradeCombox->currentText().trimmed() + QLatin1Char('.') + classCombox->currentText().trimmed();
-    bool filled = false;
-    try {
-        FillWorkTable();
-        filled = true;
-    } catch (const db::DbError &error) {
-        shell::MsgBox(this, fillFailedText(error), shell::MsgButtons::Ok, shell::MsgIcon::Warning);
-    }
-    shell::forms().unload(this);
-    if (!filled)
-        return;
-    try {
-        showReport(classRepLayout());
-    } catch (const db::DbError &error) {
-        shell::MsgBox(nullptr, showFailedText(error), shell::MsgButtons::Ok, shell::MsgIcon::Warning);
-    }
+    fillCloseAndShow(this, QStringLiteral("班级课程报表"), [this] { FillWorkTable(); }, classRepLayout());
 }
 
 } // namespace reports

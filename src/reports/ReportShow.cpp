@@ -1,6 +1,8 @@
 #include "reports/ReportShow.h"
 
 #include "reports/DataEnv.h"
+#include "shell/Form.h"
+#include "shell/Forms.h"
 #include "shell/UiServices.h"
 
 #include <QAction>
@@ -103,6 +105,30 @@ QPrintPreviewDialog *openPreview(std::shared_ptr<Report> report)
     dialog->raise();
     dialog->activateWindow();
     return dialog;
+}
+
+void fillCloseAndShow(shell::Form *chooser, const QString &reportName, const std::function<void()> &fill,
+                      const ReportLayout &layout)
+{
+    bool filled = false;
+    try {
+        fill();
+        filled = true;
+    } catch (const db::DbError &error) {
+        shell::MsgBox(chooser,
+                      QStringLiteral("无法生成%1：读写数据库时出错，报表数据保持原样。\n\n").arg(reportName)
+                          + error.userMessage(),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning);
+    }
+    shell::forms().unload(chooser);
+    if (!filled)
+        return;
+    try {
+        showReport(layout);
+    } catch (const db::DbError &error) {
+        shell::MsgBox(nullptr, QStringLiteral("无法显示%1：读取数据库时出错。\n\n").arg(reportName) + error.userMessage(),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning);
+    }
 }
 
 } // namespace reports

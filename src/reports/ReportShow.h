@@ -7,6 +7,10 @@
 
 class QPrintPreviewDialog;
 
+namespace shell {
+class Form;
+}
+
 namespace reports {
 
 // What showing a report does with it. The program opens the preview; a test
@@ -24,5 +28,12 @@ void showReport(const ReportLayout &layout);
 // The real viewer: a modeless print preview titled after the report, from
 // which the user prints or saves a PDF. It lives until the user closes it.
 QPrintPreviewDialog *openPreview(std::shared_ptr<Report> report);
+
+// What a report chooser's OK does: fill its work table, close the chooser
+// (whether the fill worked or not), and only then show the report. A
+// failure is said in a warning naming the report ("班级课程报表"), and a
+// fill that failed shows no report of stale rows.
+void fillCloseAndShow(shell::Form *chooser, const QString &reportName, const std::function<void()> &fill,
+                      const ReportLayout &layout);
 
 } // namespace reports

@@ -26,16 +26,6 @@ const auto kInsertPeriod = QStringLiteral(
     " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 const auto kBlank = QStringLiteral(" ");
 
-QString fillFailedText(const db::DbError &error)
-{
-    return QStringLiteral("无法生成教师代课报表：读写数据库时出错，报表数据保持原样。\n\n") + error.userMessage();
-}
-
-QString showFailedText(const db::DbError &error)
-{
-    return QStringLiteral("无法显示教师代课报表：读取数据库时出错。\n\n") + error.userMessage();
-}
-
 } // namespace
 
 Form6::Form6(QWidget *parent)
@@ -153,21 +143,7 @@ void Form6::FillWorkTable()
 void Form6::onCommand1Clicked()
 {
     m_teacherName = teacherCombox->currentText().trimmed();
-    bool filled = false;
-    try {
-        FillWorkTable();
-        filled = true;
-    } catch (const db::DbError &error) {
-        shell::MsgBox(this, fillFailedText(error), shell::MsgButtons::Ok, shell::MsgIcon::Warning);
-    }
-    shell::forms().unload(this);
-    if (!filled)
-        return;
-    try {
-        showReport(trRepLayout());
-    } catch (const db::DbError &error) {
-        shell::MsgBox(nullptr, showFailedText(error), shell::MsgButtons::Ok, shell::MsgIcon::Warning);
-    }
+    fillCloseAndShow(this, QStringLiteral("教师代课报表"), [this] { FillWorkTable(); }, trRepLayout());
 }
 
 } // namespace reports
