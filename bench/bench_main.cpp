@@ -146,12 +146,6 @@ void registerBenchmarks(SchoolRun &run)
         shell::forms().discardAll();
         settle();
     })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "view class/raw").c_str(), [=](benchmark::State &state) {
-        RawSqlite raw(db::databaseFilePath(folder));
-        int k = 0;
-        for (auto _ : state)
-            benchmark::DoNotOptimize(raw.viewClass(school->classCodes.at(k++ % school->classCodes.size()), school->subjects));
-    })->Unit(benchmark::kMicrosecond);
 
     benchmark::RegisterBenchmark((prefix + "save class/ours").c_str(), [=](benchmark::State &state) {
         use();
@@ -170,18 +164,6 @@ void registerBenchmarks(SchoolRun &run)
         }
         shell::forms().discardAll();
         settle();
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "save class/raw").c_str(), [=](benchmark::State &state) {
-        RawSqlite raw(db::databaseFilePath(folder));
-        const QString code = school->classCodes.first();
-        QStringList teachers;
-        for (int s = 0; s < school->subjects.size(); ++s)
-            teachers << school->teachers.at(s);
-        QStringList slotSubjects;
-        for (int i = 0; i < 50; ++i)
-            slotSubjects << school->subjects.at(i % school->subjects.size());
-        for (auto _ : state)
-            raw.saveClass(code, school->subjects, teachers, slotSubjects);
     })->Unit(benchmark::kMicrosecond);
 
     // The same three paths through the data layer alone: what it adds to SQLite.
@@ -237,11 +219,6 @@ void registerBenchmarks(SchoolRun &run)
             form->onCommand1Clicked();
         shell::forms().discardAll();
         settle();
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "teacher query/raw").c_str(), [=](benchmark::State &state) {
-        RawSqlite raw(db::databaseFilePath(folder));
-        for (auto _ : state)
-            benchmark::DoNotOptimize(raw.queryTeacher(school->busyTeacher));
     })->Unit(benchmark::kMicrosecond);
 
     // 3. The report fills (ten rows written, committed) and rendering to PDF.
@@ -354,7 +331,14 @@ void printTable(long peakKb, double durableSave, double lazySave)
                 std::printf(" | %12s %10s %6s", "-", "-", "-");
                 continue;
             }
-            const Figure &f = it->second;
+            Figure f = it->second;
+            // A handler's row is set against the same raw statements as its
+            // data-layer row, which are run once.
+            if (f.raw <= 0) {
+                const auto layer = figures.find(op + ", data layer");
+                if (layer != figures.end())
+                    f.raw = layer->second.raw;
+            }
             if (f.raw > 0)
                 std::printf(" | %12.1f %10.1f %6.2f", f.ours, f.raw, f.ours / f.raw);
             else
