@@ -1,0 +1,23 @@
+#pragma once
+
+#include "export/ExportFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace exporting {
+
+class CalendarSettings;
+struct TeacherWeek;
+
+// One teacher's week as an iCalendar text: one event per lesson, repeating
+// weekly from its first day in the term to the term's last day, at the
+// times of the bell schedule (local times, as the school's clock shows them).
+// Empty when the settings hold no term dates.
+QByteArray teacherCalendar(const TeacherWeek &teacher, const CalendarSettings &settings);
+
+// Writes teacherCalendar() to the file. Fails, writing nothing, when no term
+// dates are set: ask the user for them first (CalendarSettings::hasTermDates).
+ExportResult writeTeacherIcs(const TeacherWeek &teacher, const CalendarSettings &settings, const QString &path);
+
+} // namespace exporting

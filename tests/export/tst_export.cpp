@@ -1,0 +1,613 @@
+#include "TempDatabase.h"
+#include "TestMain.h"
+
+#include "data/Connection.h"
+#include "export/CalendarSettings.h"
+#include "export/CsvExport.h"
+#include "export/IcsExport.h"
+#include "export/SchoolSheet.h"
+#include "export/SchoolTimetable.h"
+#include "export/XlsxExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+using namespace exporting;
+
+namespace {
+
+const QStringList kSubjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"),
+                               QStringLiteral("物理"), QStringLiteral("化学"), QStringLiteral("生物"),
+                               QStringLiteral("历史"), QStringLiteral("地理"), QStringLiteral("政治"),
+                               QStringLiteral("体育")};
+
+// Lines "class|subject|teacher|slot": a teacher makes a trclass row, a slot
+// a classarray row; either may be empty.
+void fill(TempDatabase &db, const QStringList &staff, const QStringList &lines)
+{
+    QVERIFY(db.exec(QStringLiteral("begin")));
+    for (const QString &name : staff)
+        QVERIFY(db.exec(QStringLiteral("insert into teacher values (?, null, null)"), {name}));
+    for (const QString &line : lines) {
+        const QStringList f = line.split(QLatin1Char('|'));
+        QCOMPARE(f.size(), 4);
+        if (!f.at(2).isEmpty())
+            QVERIFY(db.exec(QStringLiteral("insert into trclass values (?, ?, ?)"), {f.at(0), f.at(1), f.at(2)}));
+        if (!f.at(3).isEmpty()) {
+            const int slot = f.at(3).toInt();
+            QVERIFY(db.exec(QStringLiteral("insert into classarray values (?, ?, ?, ?)"),
+                            {f.at(0), weekdayOf(slot), periodOf(slot), f.at(1)}));
+        }
+    }
+    QVERIFY(db.exec(QStringLiteral("commit")));
+}
+
+// A school of whole weeks: class k has subject (slot + k) mod 10 in each
+// slot and a teacher of its own per subject, except that the last class's
+// subject of slot 0 is taught by the first class's teacher of slot 0, which
+// gives that teacher five clashes (slots 0, 10, 20, 30, 40).
+QStringList wholeWeeks(int classes)
+{
+    QStringList lines;
+    auto codeOf = [](int k) { return QStringLiteral("%1.%2").arg(k / 20 + 1).arg(k % 20 + 1); };
+    for (int k = 0; k < classes; ++k) {
+        for (int s = 0; s < 10; ++s) {
+            QString teacher = QStringLiteral("师%1").arg(k * 10 + s);
+            if (k == classes - 1 && s == (classes - 1) % 10)
+                teacher = QStringLiteral("师0");
+            lines << QStringLiteral("%1|%2|%3|").arg(codeOf(k), kSubjects.at(s), teacher);
+        }
+        for (int slot = 0; slot < kSlots; ++slot)
+            lines << QStringLiteral("%1|%2||%3").arg(codeOf(k), kSubjects.at((slot + k) % 10)).arg(slot);
+    }
+    return lines;
+}
+
+SchoolTimetable readSchool(TempDatabase &db)
+{
+    db::Connection connection;
+    connection.Open(db::windowConnectionString(db.folder()));
+    SchoolTimetable school = SchoolTimetable::read(connection);
+    connection.Close();
+    return school;
+}
+
+QByteArray runPython(const QString &script, const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(TARNWELL_PYTHON3), QStringList{QStringLiteral("-c"), script} + args);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("python3 failed: %s", process.readAllStandardError().constData());
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+QJsonValue pythonJson(const QString &script, const QStringList &args)
+{
+    const QByteArray out = runPython(script, args);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning("python3 output is no JSON: %s", out.constData());
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pdfPages(const QString &path)
+{
+    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"),
+                                                         QRegularExpression::MultilineOption)
+                                          .match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString pdfPageText(const QString &path, int page)
+{
+    const QString n = QString::number(page + 1);
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                                 path, QStringLiteral("-")});
+}
+
+// A class code standing alone, not as part of 1.10 or 11.1.
+QRegularExpression codeToken(const QString &code)
+{
+    return QRegularExpression(QStringLiteral("(?<![\\d.])%1(?![\\d.])").arg(QRegularExpression::escape(code)));
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ExportResult exportAs(const QString &kind, const SchoolTimetable &school, const QString &path,
+                      const Progress &progress = {})
+{
+    if (kind == QLatin1String("csv"))
+        return writeLessonsCsv(school, path, progress);
+    if (kind == QLatin1String("xlsx"))
+        return writeSchoolXlsx(school, path, progress);
+    if (kind == QLatin1String("pdf"))
+        return SchoolSheet(school, {SheetOptions::Paper::A4, false}).writePdf(path, progress);
+    CalendarSettings settings;
+    settings.setTerm(QDate(2026, 9, 1), QDate(2027, 1, 15));
+    return writeTeacherIcs(school.teachers().first(), settings, path);
+}
+
+const char *kCsvReader = R"(
+import csv, json, sys
+with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
+    print(json.dumps(list(csv.reader(f))))
+)";
+
+const char *kXlsxReader = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {'names': wb.sheetnames,
+       'freeze': {ws.title: ws.freeze_panes for ws in wb.worksheets},
+       'cell': wb[sys.argv[2]][sys.argv[3]].value,
+       'width': wb[sys.argv[2]].column_dimensions['B'].width,
+       'clashes': [[c for c in row] for row in wb['冲突'].iter_rows(values_only=True)],
+       'lessons': wb['全部课程'].max_row - 1}
+print(json.dumps(out))
+)";
+
+const char *kIcsReader = R"(
+import json, sys, icalendar
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+events = []
+for e in cal.walk('VEVENT'):
+    rule = e.get('RRULE')
+    events.append({'summary': str(e.get('SUMMARY')),
+                   'start': e.decoded('DTSTART').isoformat(),
+                   'end': e.decoded('DTEND').isoformat(),
+                   'freq': [str(x) for x in rule.get('FREQ')],
+                   'until': [x.isoformat() for x in rule.get('UNTIL')]})
+print(json.dumps(events))
+)";
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void classOrderAndStaff()
+    {
+        TempDatabase db;
+        fill(db, {QStringLiteral("Wang"), QStringLiteral("Zhou"), QStringLiteral(" zhou "), QStringLiteral("Li")},
+             {QStringLiteral("10.1|数学|Wang|0"), QStringLiteral("2.10|数学|Zhou|3"), QStringLiteral("x.1|数学|Li|"),
+              QStringLiteral("2.2|语文||4"), QStringLiteral("2.1|数学|Zhou|1")});
+        const SchoolTimetable school = readSchool(db);
+        QStringList codes;
+        for (const ClassWeek &week : school.classes())
+            codes << week.code;
+        QCOMPARE(codes, (QStringList{"2.1", "2.2", "2.10", "10.1", "x.1"}));
+        QStringList staff;
+        for (const TeacherWeek &t : school.teachers())
+            staff << t.name;
+        QCOMPARE(staff, (QStringList{"Wang", "Zhou", "Li"}));
+        const TeacherWeek *zhou = school.teacherByName(QStringLiteral("ZHOU"));
+        QVERIFY(zhou);
+        QCOMPARE(zhou->lessons.size(), 2);
+        QCOMPARE(zhou->lessons.at(0).classCode, QStringLiteral("2.1")); // period 1, Tuesday
+        QCOMPARE(zhou->lessons.at(1).classCode, QStringLiteral("2.10")); // period 1, Thursday
+        QCOMPARE(school.classByCode(QStringLiteral("2.2"))->subjects[4], QStringLiteral("语文"));
+        QCOMPARE(school.classByCode(QStringLiteral("2.2"))->teacherAt(4), QString());
+        QCOMPARE(school.lessonCount(), 4);
+        QCOMPARE(school.teachersWithLessons().size(), 2); // Li has no slot
+    }
+
+    void clashRule_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("clashClasses"); // of the one clash expected, empty for none
+        QTest::addColumn<int>("clashSlot");
+        QTest::addColumn<int>("zhouLessons");
+
+        QTest::newRow("case and blanks") << QStringList{"2.1|数学|Zhou|0", "2.2|语文| zhou |0"}
+                                         << QStringList{"2.1", "2.2"} << 0 << 2;
+        QTest::newRow("other slots") << QStringList{"2.1|数学|Zhou|0", "2.2|语文|Zhou|1"} << QStringList{} << -1 << 2;
+        QTest::newRow("one class, two slots") << QStringList{"2.1|数学|Zhou|0", "2.1|数学||5"} << QStringList{} << -1
+                                              << 2;
+        QTest::newRow("three classes") << QStringList{"3.1|数学|Zhou|27", "2.2|语文|Zhou|27", "2.1|英语|ZHOU|27"}
+                                       << QStringList{"2.1", "2.2", "3.1"} << 27 << 3;
+        QTest::newRow("later assignment wins")
+            << QStringList{"2.1|数学|Wang|9", "2.1|数学|Zhou|", "2.2|语文|Zhou|9"} << QStringList{"2.1", "2.2"} << 9
+            << 2;
+        QTest::newRow("later slot wins") << QStringList{"2.1|数学|Zhou|9", "2.1|语文|Wang|9", "2.2|语文|Zhou|9"}
+                                         << QStringList{} << -1 << 1;
+        QTest::newRow("not on the staff list") << QStringList{"2.1|数学|Guest|0", "2.2|语文|guest|0"}
+                                               << QStringList{"2.1", "2.2"} << 0 << 0;
+    }
+
+    void clashRule()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, clashClasses);
+        QFETCH(int, clashSlot);
+        QFETCH(int, zhouLessons);
+        TempDatabase db;
+        // Zhou is on the staff list twice: each lesson still counts once.
+        fill(db, {QStringLiteral("Zhou"), QStringLiteral("Wang"), QStringLiteral("ZHOU ")}, lines);
+        const SchoolTimetable school = readSchool(db);
+        QCOMPARE(school.teacherByName(QStringLiteral("zhou"))->lessons.size(), zhouLessons);
+        if (clashClasses.isEmpty()) {
+            QCOMPARE(school.clashes().size(), 0);
+            return;
+        }
+        QCOMPARE(school.clashes().size(), 1);
+        const Clash &clash = school.clashes().first();
+        QCOMPARE(slotOf(clash.weekday, clash.period), clashSlot);
+        QStringList classes;
+        for (const Lesson &lesson : clash.lessons)
+            classes << lesson.classCode;
+        QCOMPARE(classes, clashClasses);
+        for (int c = 0; c < school.classes().size(); ++c) {
+            const bool expected = clashClasses.contains(school.classes().at(c).code);
+            QCOMPARE(school.isClash(c, clashSlot), expected);
+            QVERIFY(!school.isClash(c, (clashSlot + 1) % kSlots));
+        }
+    }
+
+    void sheetNames_data()
+    {
+        QTest::addColumn<QStringList>("wanted");
+        QTest::addColumn<QStringList>("given");
+        const QString x40(40, QLatin1Char('x'));
+        const QString ke40(40, QChar(0x8bfe));
+        QTest::newRow("forbidden characters") << QStringList{"a[b]c:d*e?f/g\\h"} << QStringList{"a_b_c_d_e_f_g_h"};
+        QTest::newRow("too long") << QStringList{x40} << QStringList{x40.left(31)};
+        QTest::newRow("chinese, too long") << QStringList{ke40} << QStringList{ke40.left(31)};
+        QTest::newRow("repeats, any case") << QStringList{"Zhou", "zhou", "ZHOU"}
+                                           << QStringList{"Zhou", "zhou(2)", "ZHOU(3)"};
+        QTest::newRow("long repeats") << QStringList{x40, x40} << QStringList{x40.left(31), x40.left(28) + "(2)"};
+        QTest::newRow("apostrophes, blanks") << QStringList{"'3.2'", " ", "''"} << QStringList{"3.2", "Sheet", "Sheet(2)"};
+    }
+
+    void sheetNames()
+    {
+        QFETCH(QStringList, wanted);
+        QFETCH(QStringList, given);
+        SheetNames names;
+        QStringList got;
+        for (const QString &w : wanted)
+            got << names.take(w);
+        QCOMPARE(got, given);
+    }
+
+    void csvReadBack_data()
+    {
+        QTest::addColumn<QString>("teacher");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("comma and quote") << QStringLiteral("Li, \"Big\" Wei") << QStringLiteral("物理,实验");
+        QTest::newRow("line breaks") << QStringLiteral("王\n军") << QStringLiteral("语\r\n文");
+        QTest::newRow("blanks kept") << QStringLiteral("Zhou") << QStringLiteral(" 数学 ");
+    }
+
+    void csvReadBack()
+    {
+        QFETCH(QString, teacher);
+        QFETCH(QString, subject);
+        TempDatabase db;
+        fill(db, {teacher},
+             {QStringLiteral("2.1|%1|%2|0").arg(subject, teacher), QStringLiteral("2.1|%1||49").arg(subject),
+              QStringLiteral("1.3|音乐|Wang|12")});
+        const SchoolTimetable school = readSchool(db);
+        const QString path = QDir(db.folder()).filePath(QStringLiteral("课程.csv"));
+        const ExportResult result = writeLessonsCsv(school, path);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        QVERIFY(contentOf(path).startsWith("\xEF\xBB\xBF"));
+
+        const QJsonArray rows = pythonJson(QString::fromUtf8(kCsvReader), {path}).toArray();
+        QJsonArray expected;
+        expected.append(QJsonArray{"班级", "星期", "节次", "科目", "教师"});
+        expected.append(QJsonArray{"1.3", "星期三", "3", "音乐", "Wang"});
+        expected.append(QJsonArray{"2.1", "星期一", "1", subject, teacher});
+        expected.append(QJsonArray{"2.1", "星期五", "10", subject, teacher});
+        QCOMPARE(rows, expected);
+    }
+
+    void xlsxReadBack()
+    {
+        TempDatabase db;
+        const QString odd = QStringLiteral("Chen/Li: [team]*?");
+        fill(db, {QStringLiteral("Zhou"), QStringLiteral("Wang"), odd},
+             {QStringLiteral("2.1|数学|Zhou|0"), QStringLiteral("2.1|语文|Wang|1"), QStringLiteral("2.2|英语|zhou|0"),
+              QStringLiteral("1.1|体育|%1|49").arg(odd)});
+        const SchoolTimetable school = readSchool(db);
+        const QString path = QDir(db.folder()).filePath(QStringLiteral("全校.xlsx"));
+        const ExportResult result = writeSchoolXlsx(school, path);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+
+        const QJsonObject book =
+            pythonJson(QString::fromUtf8(kXlsxReader), {path, QStringLiteral("2.1"), QStringLiteral("B2")}).toObject();
+        QCOMPARE(book.value("names").toArray(),
+                 (QJsonArray{"全部课程", "冲突", "1.1", "2.1", "2.2", "Zhou", "Wang", "Chen_Li_ _team___"}));
+        QCOMPARE(book.value("cell").toString(), QStringLiteral("数学\nZhou"));
+        QVERIFY(book.value("width").toDouble() > 10);
+        QCOMPARE(book.value("lessons").toInt(), 4);
+        QCOMPARE(book.value("clashes").toArray(),
+                 (QJsonArray{QJsonArray{"教师", "星期", "节次", "班级", "科目"}, QJsonArray{"Zhou", "星期一", 1, "2.1", "数学"},
+                             QJsonArray{"zhou", "星期一", 1, "2.2", "英语"}}));
+        const QJsonObject freeze = book.value("freeze").toObject();
+        QCOMPARE(freeze.value("全部课程").toString(), QStringLiteral("A2"));
+        QCOMPARE(freeze.value("冲突").toString(), QStringLiteral("A2"));
+        QCOMPARE(freeze.value("2.1").toString(), QStringLiteral("B2"));
+        QCOMPARE(freeze.value("Zhou").toString(), QStringLiteral("B2"));
+    }
+
+    void calendarSettings()
+    {
+        TempDatabase db;
+        CalendarSettings none = CalendarSettings::load(db.folder());
+        QVERIFY(!none.hasTermDates());
+        QCOMPARE(none.period(1).start, QTime(8, 0));
+        QCOMPARE(none.period(10).end, CalendarSettings::defaultPeriods()[9].end);
+
+        CalendarSettings settings;
+        settings.setTerm(QDate(2026, 9, 1), QDate(2027, 1, 15));
+        settings.setPeriod(3, QTime(10, 5), QTime(10, 50));
+        QString error;
+        QVERIFY2(settings.save(db.folder(), &error), qPrintable(error));
+        QVERIFY(QFileInfo::exists(QDir(db.folder()).filePath(QStringLiteral("tarnwell-calendar.ini"))));
+        const CalendarSettings back = CalendarSettings::load(db.folder());
+        QVERIFY(back.hasTermDates());
+        QCOMPARE(back.termStart(), QDate(2026, 9, 1));
+        QCOMPARE(back.termEnd(), QDate(2027, 1, 15));
+        QCOMPARE(back.period(3).start, QTime(10, 5));
+        QCOMPARE(back.period(3).end, QTime(10, 50));
+        QCOMPARE(back.period(2).start, CalendarSettings::defaultPeriods()[1].start);
+
+        // Nonsense in the file keeps the defaults rather than a broken schedule.
+        QFile ini(CalendarSettings::filePath(db.folder()));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[term]\nstart=2027-01-15\nend=2026-09-01\n[periods]\n1_start=25:99\n1_end=08:45\n"
+                  "4_start=12:00\n4_end=11:00\n");
+        ini.close();
+        const CalendarSettings broken = CalendarSettings::load(db.folder());
+        QVERIFY(!broken.hasTermDates());
+        QCOMPARE(broken.period(1).start, QTime(8, 0));
+        QCOMPARE(broken.period(4).start, CalendarSettings::defaultPeriods()[3].start);
+    }
+
+    void icsReadBack()
+    {
+        TempDatabase db;
+        fill(db, {QStringLiteral("周明远"), QStringLiteral("Wang")},
+             {QStringLiteral("2.1|数学|周明远|0"), QStringLiteral("2.2|英语|周明远|12"),
+              QStringLiteral("3.1|物理|周明远|49"), QStringLiteral("3.1|语文|Wang|48")});
+        CalendarSettings settings;
+        settings.setTerm(QDate(2026, 9, 1), QDate(2027, 1, 15)); // the term opens on a Tuesday
+        settings.setPeriod(1, QTime(7, 50), QTime(8, 35));
+        settings.setPeriod(3, QTime(10, 5), QTime(10, 50));
+        QVERIFY(settings.save(db.folder()));
+        const SchoolTimetable school = readSchool(db);
+        const QString path = QDir(db.folder()).filePath(QStringLiteral("周明远.ics"));
+        const ExportResult result =
+            writeTeacherIcs(*school.teacherByName(QStringLiteral("周明远")), CalendarSettings::load(db.folder()), path);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+
+        const QJsonArray events = pythonJson(QString::fromUtf8(kIcsReader), {path}).toArray();
+        QCOMPARE(events.size(), 3);
+        const QJsonArray expected{
+            QJsonObject{{"summary", "数学 2.1"}, {"start", "2026-09-07T07:50:00"}, {"end", "2026-09-07T08:35:00"}},
+            QJsonObject{{"summary", "英语 2.2"}, {"start", "2026-09-02T10:05:00"}, {"end", "2026-09-02T10:50:00"}},
+            QJsonObject{{"summary", "物理 3.1"}, {"start", "2026-09-04T19:55:00"}, {"end", "2026-09-04T20:40:00"}}};
+        for (const QJsonValue &want : expected) {
+            const QJsonObject w = want.toObject();
+            auto found = std::find_if(events.begin(), events.end(), [&](const QJsonValue &e) {
+                return e.toObject().value("summary") == w.value("summary");
+            });
+            QVERIFY2(found != events.end(), qPrintable(w.value("summary").toString()));
+            const QJsonObject e = found->toObject();
+            QCOMPARE(e.value("start").toString(), w.value("start").toString());
+            QCOMPARE(e.value("end").toString(), w.value("end").toString());
+            QCOMPARE(e.value("freq").toArray(), QJsonArray{"WEEKLY"});
+            QCOMPARE(e.value("until").toArray(), QJsonArray{"2027-01-15T23:59:59"});
+        }
+    }
+
+    void icsNeedsTermDates()
+    {
+        TempDatabase db;
+        fill(db, {QStringLiteral("Zhou")}, {QStringLiteral("2.1|数学|Zhou|0")});
+        const SchoolTimetable school = readSchool(db);
+        const QString path = QDir(db.folder()).filePath(QStringLiteral("zhou.ics"));
+        const ExportResult result = writeTeacherIcs(school.teachers().first(), CalendarSettings::load(db.folder()), path);
+        QVERIFY(!result.ok() && !result.cancelled());
+        QVERIFY2(result.message.contains(QStringLiteral("学期")), qPrintable(result.message));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void sheetPages_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<bool>("teachers");
+        QTest::newRow("A3") << int(SheetOptions::Paper::A3) << false;
+        QTest::newRow("A3 with teachers") << int(SheetOptions::Paper::A3) << true;
+        QTest::newRow("A4") << int(SheetOptions::Paper::A4) << false;
+        QTest::newRow("A4 with teachers") << int(SheetOptions::Paper::A4) << true;
+    }
+
+    void sheetPages()
+    {
+        QFETCH(int, paper);
+        QFETCH(bool, teachers);
+        TempDatabase db;
+        fill(db, {}, wholeWeeks(50));
+        const SchoolTimetable school = readSchool(db);
+        QCOMPARE(school.clashes().size(), 5);
+        const SchoolSheet sheet(school, {SheetOptions::Paper(paper), teachers});
+        const QSizeF size = sheet.paperSizePt();
+        QVERIFY(size.width() > size.height()); // landscape
+        QCOMPARE(qRound(size.width() / 72 * 25.4), paper == int(SheetOptions::Paper::A3) ? 420 : 297);
+        QVERIFY(sheet.pageCount() >= 2);
+        QCOMPARE(sheet.pageCount(), (50 + sheet.rowsPerPage() - 1) / sheet.rowsPerPage());
+
+        const QString path = QDir(db.folder()).filePath(QStringLiteral("全校总表.pdf"));
+        const ExportResult result = sheet.writePdf(path);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        QCOMPARE(pdfPages(path), sheet.pageCount());
+
+        for (int page = 0; page < sheet.pageCount(); ++page) {
+            const QString text = pdfPageText(path, page);
+            for (const char *heading : {"全校总表", "班级", "星期一", "星期五"})
+                QVERIFY2(text.contains(QString::fromUtf8(heading)), heading);
+            const QList<int> rows = sheet.rowsOnPage(page);
+            qsizetype at = 0;
+            int clashCells = 0;
+            for (int row : rows) {
+                const QRegularExpressionMatch m = codeToken(sheet.rowHeading(row)).match(text, at);
+                QVERIFY2(m.hasMatch(), qPrintable(sheet.rowHeading(row)));
+                at = m.capturedEnd();
+                int rowClashes = 0;
+                for (int slot = 0; slot < kSlots; ++slot)
+                    rowClashes += sheet.cell(row, slot).clash ? 1 : 0;
+                clashCells += rowClashes;
+                if (teachers)
+                    continue;
+                // The row's line carries its clash marks.
+                const qsizetype lineStart = text.lastIndexOf(QLatin1Char('\n'), m.capturedStart()) + 1;
+                const QString line = text.mid(lineStart, text.indexOf(QLatin1Char('\n'), at) - lineStart);
+                QCOMPARE(line.count(SchoolSheet::clashMark()), rowClashes);
+            }
+            for (int other = 0; other < sheet.rowCount(); ++other) {
+                if (!rows.contains(other))
+                    QVERIFY2(!codeToken(sheet.rowHeading(other)).match(text).hasMatch(), qPrintable(sheet.rowHeading(other)));
+            }
+            // Every clash cell is marked, plus the legend.
+            QCOMPARE(text.count(SchoolSheet::clashMark()), clashCells + 1);
+        }
+        QVERIFY(sheet.cell(0, 0).clash && sheet.cell(49, 10).clash && !sheet.cell(1, 0).clash);
+        QCOMPARE(sheet.cell(0, 0).teacher, teachers ? QStringLiteral("师0") : QString());
+    }
+
+    void cancelHalfWay_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("existing");
+        for (const char *kind : {"csv", "xlsx", "pdf"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, new").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, replacing").arg(QLatin1String(kind))))
+                << QString::fromLatin1(kind) << true;
+        }
+    }
+
+    void cancelHalfWay()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, existing);
+        TempDatabase db;
+        fill(db, {QStringLiteral("师0")}, wholeWeeks(50));
+        const SchoolTimetable school = readSchool(db);
+        QTemporaryDir target;
+        const QString path = target.filePath(QStringLiteral("全校.") + kind);
+        const QByteArray old("the file as it was\n");
+        if (existing) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        const QStringList before = entries(target.path());
+        int calls = 0;
+        int stoppedAt = -1;
+        const ExportResult result = exportAs(kind, school, path, [&](int done, int total) {
+            ++calls;
+            if (done > 0 && done >= total / 2) {
+                stoppedAt = done;
+                return false;
+            }
+            return true;
+        });
+        QVERIFY(result.cancelled());
+        QVERIFY(stoppedAt > 0); // some of the work was done
+        QCOMPARE(calls, stoppedAt + 1);
+        QCOMPARE(entries(target.path()), before);
+        if (existing)
+            QCOMPARE(contentOf(path), old);
+
+        // Uncancelled, the same export replaces the file.
+        const ExportResult again = exportAs(kind, school, path, [](int, int) { return true; });
+        QVERIFY2(again.ok(), qPrintable(again.message));
+        QVERIFY(contentOf(path).size() > old.size());
+        QCOMPARE(entries(target.path()), QStringList{QFileInfo(path).fileName()});
+    }
+
+    void unwritableFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("readOnly"); // else the folder is missing
+        for (const char *kind : {"csv", "xlsx", "pdf", "ics", "ini"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, read-only").arg(QLatin1String(kind))))
+                << QString::fromLatin1(kind) << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, missing").arg(QLatin1String(kind))))
+                << QString::fromLatin1(kind) << false;
+        }
+    }
+
+    void unwritableFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, readOnly);
+        TempDatabase db;
+        fill(db, {QStringLiteral("Zhou")}, {QStringLiteral("2.1|数学|Zhou|0"), QStringLiteral("2.2|数学|Zhou|0")});
+        const SchoolTimetable school = readSchool(db);
+        QTemporaryDir parent;
+        const QString folder = parent.filePath(QStringLiteral("导出"));
+        if (readOnly) {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                QSKIP("folder permissions do not bind this user (root); the unprivileged run checks this case");
+            }
+        }
+        const QString reason = readOnly ? QStringLiteral("没有写入权限") : QStringLiteral("文件夹不存在");
+        const QString expected = QStringLiteral("无法写入文件夹 %1：%2").arg(QDir::toNativeSeparators(folder), reason);
+        QString message;
+        if (kind == QLatin1String("ini")) {
+            CalendarSettings settings;
+            settings.setTerm(QDate(2026, 9, 1), QDate(2027, 1, 15));
+            QVERIFY(!settings.save(folder, &message));
+            QVERIFY2(message.contains(reason), qPrintable(message));
+        } else {
+            const ExportResult result = exportAs(kind, school, QDir(folder).filePath(QStringLiteral("全校.") + kind));
+            QVERIFY(!result.ok() && !result.cancelled());
+            QCOMPARE(result.message, expected);
+        }
+        if (readOnly) {
+            QVERIFY(entries(folder).isEmpty());
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        } else {
+            QVERIFY(!QFileInfo::exists(folder));
+        }
+    }
+};
+
+TARNWELL_TEST_MAIN(TestExport)
+#include "tst_export.moc"
