@@ -28,7 +28,9 @@ School generateSchool(const QString &folder, const SchoolShape &shape)
 
     // Each teacher keeps one subject; class k of a subject goes to the
     // subject's teachers in turn, and each class's week is the subject list
-    // turned by its own offset, so lessons of one teacher rarely meet.
+    // turned by an offset that differs between the classes sharing a teacher
+    // (k / perSubject), so a teacher's lessons do not meet; the double
+    // bookings below are the only ones while a teacher has at most ten classes.
     const int perSubject = qMax(1, shape.teachers / int(school.subjects.size()));
     QHash<QString, int> lessons;
     int classIndex = 0;
@@ -43,7 +45,7 @@ School generateSchool(const QString &folder, const SchoolShape &shape)
                 conn.Execute(QStringLiteral("insert into trclass values (?, ?, ?)"),
                              {code, school.subjects.at(s), school.teachers.at(t)});
             }
-            const int offset = classIndex % 10;
+            const int offset = (classIndex / perSubject) % 10;
             for (int slot = 0; slot < 50; ++slot) {
                 const int s = (slot + offset) % 10;
                 lessons[teacherOf.at(s)] += 1;

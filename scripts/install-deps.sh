@@ -18,6 +18,10 @@ packages=(
     xvfb xauth x11-apps xdotool poppler-utils imagemagick sqlite3 libsqlite3-dev
     # benchmarks
     libbenchmark-dev
+    # whole-school export: the XLSX and iCalendar writers
+    libxlsxwriter-dev libical-dev
+    # independent readers the export tests check those files with
+    python3-openpyxl python3-icalendar
     # end-to-end test through the accessibility interface
     python3 python3-pyatspi at-spi2-core dbus dbus-x11 gir1.2-atspi-2.0 python3-gi
 )

@@ -28,9 +28,13 @@ QFont sheetFont(qreal pointSize, bool bold = false)
     return font;
 }
 
-// Text too wide for its box is set smaller rather than cut.
-QFont fitted(QFont font, const QString &text, qreal width, qreal height, QPaintDevice *device)
+// Text too wide for its box is set smaller rather than cut. The box is in
+// points; the metrics are in the device's units.
+QFont fitted(QFont font, const QString &text, qreal widthPt, qreal heightPt, QPaintDevice *device)
 {
+    const qreal toDevice = device->logicalDpiX() / 72.0;
+    const qreal width = widthPt * toDevice;
+    const qreal height = heightPt * device->logicalDpiY() / 72.0;
     for (int i = 0; i < 12; ++i) {
         const QFontMetricsF metrics(font, device);
         const qreal w = metrics.horizontalAdvance(text);
@@ -62,7 +66,7 @@ SchoolSheet::SchoolSheet(const SchoolTimetable &school, SheetOptions options)
     m_metrics.footerHeight = a3 ? 18 : 15;
     m_metrics.rowHeight = teachers ? (a3 ? 26 : 21) : (a3 ? 17 : 14);
     m_metrics.classWidth = a3 ? 44 : 34;
-    m_metrics.subjectPt = a3 ? 7.5 : 6;
+    m_metrics.subjectPt = a3 ? 7 : 5;
     m_metrics.headingPt = a3 ? 9 : 7.5;
     m_metrics.titlePt = a3 ? 16 : 13;
     const qreal gridHeight = paperSizePt().height() - 2 * m_metrics.margin - m_metrics.titleHeight
@@ -212,7 +216,7 @@ void SchoolSheet::paintPage(int page, QPainter &painter) const
     const QFont classFont = sheetFont(m_metrics.headingPt, true);
     const QFont subjectFont = sheetFont(m_metrics.subjectPt);
     const QFont teacherFont = sheetFont(m_metrics.subjectPt * 0.85);
-    const qreal pad = 1.0;
+    const qreal pad = 0.5;
     for (int i = 0; i < rows.size(); ++i) {
         const int row = rows.at(i);
         const QRectF heading(left, gridTop() + i * m_metrics.rowHeight, m_metrics.classWidth, m_metrics.rowHeight);

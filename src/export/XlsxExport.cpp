@@ -245,7 +245,9 @@ ExportResult writeSchoolXlsx(const SchoolTimetable &school, const QString &path,
         const QByteArray bookPath = QFile::encodeName(work.filePath(QStringLiteral("book.xlsx")));
         QByteArray tmpdir = QFile::encodeName(work.path());
         lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE; // rows go to disk as they are written
+        // Not constant_memory: that mode keeps a row buffer of every column and
+        // an open temporary file per sheet, which thousands of sheets exhaust.
+        options.constant_memory = LXW_FALSE;
         options.tmpdir = tmpdir.data();
         options.use_zip64 = LXW_TRUE;
         lxw_workbook *book = workbook_new_opt(bookPath.constData(), &options);
