@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -503,8 +505,58 @@ private slots:
             // Every clash cell is marked, plus the legend.
             QCOMPARE(text.count(SchoolSheet::clashMark()), clashCells + 1);
         }
+        // Cell text is set at a size one can read, not shrunk to nothing.
+        const QString boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+                                                                    QStringLiteral("1"), QStringLiteral("-l"),
+                                                                    QStringLiteral("1"), path, QStringLiteral("-")});
+        const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                                     "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">%1</word>")
+                                          .arg(kSubjects.at(1)));
+        const QRegularExpressionMatch m = word.match(boxes);
+        QVERIFY2(m.hasMatch(), qPrintable(boxes.left(2000)));
+        // Two characters of at least 5 pt, inside their cell.
+        const double wordWidth = m.captured(3).toDouble() - m.captured(1).toDouble();
+        QVERIFY2(m.captured(4).toDouble() - m.captured(2).toDouble() >= 5.5, qPrintable(m.captured(0)));
+        QVERIFY2(wordWidth >= 9.0 && wordWidth <= sheet.cellRect(0, 0).width(), qPrintable(m.captured(0)));
+
         QVERIFY(sheet.cell(0, 0).clash && sheet.cell(49, 10).clash && !sheet.cell(1, 0).clash);
         QCOMPARE(sheet.cell(0, 0).teacher, teachers ? QStringLiteral("师0") : QString());
+    }
+
+    void paintsAtDeviceResolution()
+    {
+        TempDatabase db;
+        fill(db, {}, wholeWeeks(3));
+        const SchoolTimetable school = readSchool(db);
+        const SchoolSheet sheet(school, {SheetOptions::Paper::A4, true});
+        // The drawn grid's extent, in pixels, on pictures of two resolutions.
+        auto inkBounds = [&](int dpi) {
+            const QSizeF paper = sheet.paperSizePt() * dpi / 72.0;
+            QImage image(paper.toSize(), QImage::Format_RGB32);
+            image.setDotsPerMeterX(qRound(dpi / 0.0254));
+            image.setDotsPerMeterY(qRound(dpi / 0.0254));
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            sheet.paintPage(0, painter);
+            painter.end();
+            QRect ink;
+            for (int y = 0; y < image.height(); ++y) {
+                const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qGray(line[x]) < 128)
+                        ink |= QRect(x, y, 1, 1);
+                }
+            }
+            return ink;
+        };
+        const QRect at72 = inkBounds(72);
+        const QRect at216 = inkBounds(216);
+        QVERIFY(!at72.isEmpty());
+        const QRectF grid = sheet.cellRect(0, 0).united(sheet.cellRect(2, kSlots - 1));
+        QVERIFY(qAbs(at72.right() - grid.right()) <= 2);
+        QVERIFY(qAbs(at216.right() / 3.0 - grid.right()) <= 2);
+        QVERIFY(qAbs(at216.top() / 3.0 - at72.top()) <= 2);
+        QVERIFY(qAbs(at216.bottom() / 3.0 - at72.bottom()) <= 2);
     }
 
     void cancelHalfWay_data()
