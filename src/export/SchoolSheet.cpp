@@ -255,11 +255,16 @@ void SchoolSheet::paintPage(int page, QPainter &painter) const
     thin.setWidthF(0.4 * s);
     QPen heavy(Qt::black);
     heavy.setWidthF(1.0 * s);
-    painter.setPen(thin);
+    QPen gradeRule(Qt::black);
+    gradeRule.setWidthF(0.7 * s);
+    auto gradeOf = [&](int row) { return rowHeading(row).section(QLatin1Char('.'), 0, 0); };
     for (int i = 1; i < rows.size(); ++i) {
+        // A new grade starts under a darker rule, so the eye finds it.
+        painter.setPen(gradeOf(rows.at(i)) != gradeOf(rows.at(i - 1)) ? gradeRule : thin);
         const qreal y = gridTop() + i * m_metrics.rowHeight;
         painter.drawLine(QPointF(left, y) * s, QPointF(left + gridWidth, y) * s);
     }
+    painter.setPen(thin);
     const qreal periodRowTop = top + m_metrics.weekdayHeight;
     painter.drawLine(QPointF(left + m_metrics.classWidth, periodRowTop) * s,
                      QPointF(left + gridWidth, periodRowTop) * s);

@@ -288,6 +288,7 @@ private slots:
         QTest::newRow("repeats, any case") << QStringList{"Zhou", "zhou", "ZHOU"}
                                            << QStringList{"Zhou", "zhou(2)", "ZHOU(3)"};
         QTest::newRow("long repeats") << QStringList{x40, x40} << QStringList{x40.left(31), x40.left(28) + "(2)"};
+        QTest::newRow("Excel's own name") << QStringList{"History"} << QStringList{"History(2)"};
         QTest::newRow("apostrophes, blanks") << QStringList{"'3.2'", " ", "''"} << QStringList{"3.2", "Sheet", "Sheet(2)"};
     }
 
