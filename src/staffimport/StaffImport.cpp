@@ -206,8 +206,9 @@ bool parseCsv(const QString &text, QList<CsvRecord> *records, QString *error)
 {
     records->clear();
     csv_parser parser;
-    // A quote left open at the end would swallow the rest of the file.
-    if (csv_init(&parser, CSV_STRICT_FINI) != 0) {
+    // Strict: a stray quote, or one left open at the end, would make fields
+    // of what the office meant as separate ones; better to say where.
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
         *error = QStringLiteral("CSV 解析器无法启动（内存不足）。");
         return false;
     }
@@ -229,7 +230,13 @@ bool parseCsv(const QString &text, QList<CsvRecord> *records, QString *error)
             ++end; // the line break itself
         const size_t length = size_t(end - start);
         if (csv_parse(&parser, data + start, length, onField, onRecordEnd, &state) != length) {
-            *error = QStringLiteral("第 %1 行无法解析：%2").arg(state.line).arg(QString::fromUtf8(csv_strerror(csv_error(&parser))));
+            *error = csv_error(&parser) == CSV_EPARSE
+                         ? QStringLiteral("第 %1 行的引号（\"）不成对，文件无法解析。\n"
+                                          "含逗号或换行的内容须整个放在一对引号里，内容中的引号须写成两个（\"\"）。")
+                               .arg(state.line)
+                         : QStringLiteral("第 %1 行无法解析：%2")
+                               .arg(state.line)
+                               .arg(QString::fromUtf8(csv_strerror(csv_error(&parser))));
             return false;
         }
         ++state.line;
