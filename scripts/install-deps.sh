@@ -18,6 +18,8 @@ packages=(
     xvfb xauth x11-apps xdotool poppler-utils imagemagick sqlite3 libsqlite3-dev
     # benchmarks
     libbenchmark-dev
+    # staff import: a real CSV parser (quotes, commas and line breaks in fields)
+    libcsv-dev
     # end-to-end test through the accessibility interface
     python3 python3-pyatspi at-spi2-core dbus dbus-x11 gir1.2-atspi-2.0 python3-gi
 )
