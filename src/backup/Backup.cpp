@@ -44,7 +44,7 @@ public:
     {
         close();
         const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
         if (m_db)
             sqlite3_busy_timeout(m_db, busyMs);
         return rc;
@@ -178,6 +178,11 @@ Outcome copyTo(const QString &sourceDbPath, const QString &targetFile, const Pro
         outcome.error = QStringLiteral("备份没有写成：\n%1\n\n%2").arg(native(targetFile), why);
         return outcome;
     };
+    // Renaming a copy over the live file would pull it from under every
+    // open connection.
+    const QString canonicalTarget = QFileInfo(targetFile).canonicalFilePath();
+    if (!canonicalTarget.isEmpty() && canonicalTarget == sourceInfo.canonicalFilePath())
+        return failed(QStringLiteral("目标文件就是正在使用的数据库，请另选一个文件。"));
 
     Handle source;
     if (source.open(sourceInfo.absoluteFilePath(), false, busyMs) != SQLITE_OK)
@@ -236,8 +241,8 @@ Outcome copyTo(const QString &sourceDbPath, const QString &targetFile, const Pro
         return failed(QStringLiteral("无法关闭备份副本"));
 
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(tempPath).toStdString()),
-                            std::filesystem::path(QFile::encodeName(targetFile).toStdString()), error);
+    std::filesystem::rename(std::filesystem::path(tempPath.toStdU16String()),
+                            std::filesystem::path(targetFile.toStdU16String()), error);
     if (error)
         return failed(QStringLiteral("无法把副本改名为目标文件：%1").arg(QString::fromLocal8Bit(error.message())));
     guard.keep = true;
@@ -319,7 +324,7 @@ DailyResult dailyBackup(const QString &dbPath, const DailyOptions &options)
             result.status = DailyResult::Status::NoDatabase;
             return result;
         }
-        const QDate today = options.clock().date();
+        const QDate today = (options.clock ? options.clock() : QDateTime::currentDateTime()).date();
         const QString folder = backupsFolder(dbPath);
         result.file = dailyBackupPath(dbPath, today);
         const QString goesOn = QStringLiteral("\n\n程序照常运行，只是今天没有新的自动备份。");
@@ -412,7 +417,7 @@ RestoreResult restoreFrom(const QString &backupFile, const QString &liveDbPath, 
     const QString folder = backupsFolder(liveDbPath);
     if (!QDir().mkpath(folder))
         return refused(QStringLiteral("无法建立备份文件夹 %1，当前数据无法先行备份。").arg(native(folder)));
-    const QString stamp = clock().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString stamp = (clock ? clock() : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     QString safety = QDir(folder).filePath(QStringLiteral("%1-before-restore-%2.mdb").arg(live.completeBaseName(), stamp));
     for (int n = 2; QFileInfo::exists(safety); ++n)
         safety = QDir(folder).filePath(QStringLiteral("%1-before-restore-%2-%3.mdb").arg(live.completeBaseName(), stamp).arg(n));

@@ -430,6 +430,14 @@ Preview StaffImport::preview(const QString &filePath, Encoding chosen)
         preview.error = QStringLiteral("无法读取文件：\n%1\n（%2）").arg(filePath, file.errorString());
         return preview;
     }
+    if (file.size() > kMaxFileBytes) {
+        Preview preview;
+        preview.filePath = filePath;
+        preview.error = QStringLiteral("文件太大（%1 MB），不像是教职员名单：\n%2")
+                            .arg(file.size() / (1024 * 1024))
+                            .arg(filePath);
+        return preview;
+    }
     const QByteArray bytes = file.readAll();
     file.close();
     Preview preview = previewBytes(bytes, staffNames(), chosen);

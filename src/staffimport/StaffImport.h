@@ -106,6 +106,9 @@ struct ImportResult
     bool ok() const { return nowInStaffList.isEmpty(); }
 };
 
+// A staff list is a few hundred lines; a file much larger is something else.
+inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
 // The staff import on one connection: reads the file and the staff list,
 // and appends the accepted rows.
 class StaffImport
@@ -116,8 +119,8 @@ public:
     // The staff names in the order they were added. Throws db::DbError.
     QStringList staffNames();
 
-    // Reads the file and builds its preview; a file that cannot be read is
-    // the preview's error. Throws db::DbError when the staff list cannot be read.
+    // Reads the file and builds its preview; a file that cannot be read, or
+    // is larger than kMaxFileBytes, is the preview's error. Throws db::DbError when the staff list cannot be read.
     Preview preview(const QString &filePath, Encoding chosen = Encoding::Detect);
 
     // Appends the rows the preview will add, in file order, in one

@@ -229,6 +229,8 @@ private slots:
         QTest::newRow("no such folder") << QStringLiteral("dataUse.mdb") << QStringLiteral("missing/copy.mdb")
                                         << QStringLiteral("无法在文件夹");
         QTest::newRow("not a database") << QStringLiteral("text.mdb") << QStringLiteral("copy.mdb") << QStringLiteral("不是数据库文件");
+        QTest::newRow("onto the live file") << QStringLiteral("dataUse.mdb") << QStringLiteral("dataUse.mdb")
+                                            << QStringLiteral("就是正在使用的数据库");
     }
 
     void copyFailuresAreSaid()
@@ -237,12 +239,16 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, says);
         writeBytes(m_db->folder() + QStringLiteral("/text.mdb"), QByteArray(4096, 'x'));
+        fillSchool(3);
+        const QStringList live = contentsOf(m_db->filePath());
         const auto outcome = backup::backupTo(m_db->folder() + QLatin1Char('/') + source, m_db->folder() + QLatin1Char('/') + target);
         QVERIFY(!outcome.ok);
         QVERIFY(!outcome.cancelled);
         QVERIFY2(outcome.error.contains(says), qPrintable(outcome.error));
         QVERIFY(!QFileInfo::exists(m_db->folder() + QStringLiteral("/copy.mdb")));
         QCOMPARE(filesIn(m_db->folder()).filter(QStringLiteral(".part")), QStringList());
+        QCOMPARE(contentsOf(m_db->filePath()), live);
+        QCOMPARE(integrityOf(m_db->filePath()), QStringLiteral("ok"));
     }
 
     void rotationKeepsTheLastFourteenDays_data()

@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from teacher")).toInt(), 1);
     }
 
-    void missingFileIsThePreviewsError()
+    void unreadableOrHugeFileIsThePreviewsError()
     {
         staffimport::StaffImport import(*m_connection);
         const QString path = m_db->folder() + QStringLiteral("/none.csv");
@@ -362,6 +362,14 @@ private slots:
         QVERIFY(!preview.ok());
         QVERIFY(preview.error.contains(path));
         QCOMPARE(import.importRows(preview).added, 0);
+
+        // A file far too large for a staff list is not read at all.
+        const QString big = writeFile(m_db->folder(), QStringLiteral("big.csv"), utf8("甲,1,\n"));
+        QFile file(big);
+        QVERIFY(file.resize(staffimport::kMaxFileBytes + 1));
+        const Preview tooLarge = import.preview(big);
+        QVERIFY2(tooLarge.error.contains(QStringLiteral("文件太大")), qPrintable(tooLarge.error));
+        QVERIFY(tooLarge.rows.isEmpty());
     }
 };
 
