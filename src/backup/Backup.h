@@ -24,7 +24,8 @@ struct Outcome
 // Writes a consistent copy of the database at sourceDbPath to targetFile
 // while other connections go on writing: the copy holds the state of one
 // moment, is written under a temporary name beside the target, checked and
-// only then renamed into place. The source is never changed or created.
+// only then renamed into place. The source's rows are never changed and a
+// missing source is never created.
 Outcome backupTo(const QString &sourceDbPath, const QString &targetFile, const Progress &progress = {},
                  const CancelCheck &cancel = {});
 
