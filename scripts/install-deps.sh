@@ -22,6 +22,8 @@ packages=(
     libxlsxwriter-dev libical-dev
     # independent readers the export tests check those files with
     python3-openpyxl python3-icalendar
+    # staff import: a real CSV parser (quotes, commas and line breaks in fields)
+    libcsv-dev
     # end-to-end test through the accessibility interface
     python3 python3-pyatspi at-spi2-core dbus dbus-x11 gir1.2-atspi-2.0 python3-gi
 )

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace backup {
+
+// Told after each chunk of pages: how many are copied of how many.
+using Progress = std::function<void(int donePages, int totalPages)>;
+// Asked before each chunk; true stops the copy and leaves no file behind.
+using CancelCheck = std::function<bool()>;
+
+struct Outcome
+{
+    bool ok = false;
+    bool cancelled = false;
+    QString error;   // for the office, when !ok and not cancelled
+};
+
+// Writes a consistent copy of the database at sourceDbPath to targetFile
+// while other connections go on writing: the copy holds the state of one
+// moment, is written under a temporary name beside the target, checked and
+// only then renamed into place. The source's rows are never changed and a
+// missing source is never created.
+Outcome backupTo(const QString &sourceDbPath, const QString &targetFile, const Progress &progress = {},
+                 const CancelCheck &cancel = {});
+
+// Empty when the file is a sound database with the six tables and their
+// columns; otherwise the reason, for the office.
+QString checkBackup(const QString &file);
+
+// The folder the automatic copies go to: backups/ beside the database.
+QString backupsFolder(const QString &dbPath);
+// The automatic copy of one day, e.g. backups/dataUse-2026-12-22.mdb.
+QString dailyBackupPath(const QString &dbPath, const QDate &day);
+
+struct DailyOptions
+{
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    int keep = 14;          // days of copies kept
+    int budgetMs = 1500;    // beyond this the copy is given up, not waited for
+};
+
+struct DailyResult
+{
+    enum class Status { Written, AlreadyToday, NoDatabase, Skipped };
+    Status status = Status::Skipped;
+    QString file;           // today's copy
+    QStringList removed;    // older copies deleted
+    QString warning;        // empty unless the copy could not be made or old ones not removed
+};
+
+// At start-up: keeps a copy of the database as it was before this day's
+// work, one per day, and the newest `keep` of them. Never throws and never
+// takes much longer than the budget: a failure is a warning.
+DailyResult dailyBackup(const QString &dbPath, const DailyOptions &options = {});
+
+struct RestoreResult : Outcome
+{
+    QString safetyCopy;     // the copy of the state before the restore
+};
+
+// Puts a backup back into the live database: checks it, keeps a copy of the
+// current state in backups/, then copies the backup into the live file
+// through the engine, so that connections that stay open see the restored
+// rows and no journal or window of the old state is left. A backup that
+// fails the check is refused and nothing is touched.
+RestoreResult restoreFrom(const QString &backupFile, const QString &liveDbPath, const Progress &progress = {},
+                          const CancelCheck &cancel = {},
+                          const std::function<QDateTime()> &clock = [] { return QDateTime::currentDateTime(); });
+
+} // namespace backup

@@ -1,0 +1,482 @@
+#include "staffimport/StaffImport.h"
+
+#include "data/Connection.h"
+#include "data/Recordset.h"
+#include "data/Transaction.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <csv.h>
+
+#include <memory>
+
+namespace staffimport {
+
+namespace {
+
+const auto kStaffNames = QStringLiteral("select cTrName from teacher order by rowid");
+const auto kAppendTeacher = QStringLiteral("insert into teacher (cTrName, cTrAge, cTrInfo) values (?, ?, ?)");
+
+// What a header cell may say for each column; the editor's own caption and
+// the column names count too, since lists exported from the database use them.
+const QStringList kNameHeaders = {QStringLiteral("姓名"), QStringLiteral("教职员姓名"), QStringLiteral("cTrName")};
+const QStringList kAgeHeaders = {QStringLiteral("年龄"), QStringLiteral("cTrAge")};
+const QStringList kInfoHeaders = {QStringLiteral("详细信息"), QStringLiteral("cTrInfo")};
+
+const QString kNotText = QStringLiteral("该文件不是文本文件，无法导入。\n请在电子表格程序中把名单另存为“CSV”格式后再试。");
+
+bool isControlText(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// Decodes all of bytes, or returns false when any of them is not valid.
+bool decodeAll(QStringDecoder &decoder, const QByteArray &bytes, QString *text)
+{
+    *text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QString headerCell(QString cell)
+{
+    cell = cell.trimmed();
+    // "教职员姓名：" as the editor labels it
+    while (cell.endsWith(QChar(u'：')) || cell.endsWith(QLatin1Char(':')))
+        cell.chop(1);
+    return cell.trimmed();
+}
+
+int columnOf(const QStringList &header, const QStringList &names)
+{
+    for (int i = 0; i < header.size(); ++i) {
+        const QString cell = headerCell(header.at(i));
+        for (const QString &name : names) {
+            if (cell.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+    }
+    return -1;
+}
+
+bool isAgeNumber(const QString &age)
+{
+    if (age.size() > 3)
+        return false;
+    for (const QChar c : age) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString normalisedLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// The usual width of the rows: the count most rows have, the earlier one on a tie.
+int usualWidth(const QList<CsvRecord> &records)
+{
+    QHash<int, int> counts;
+    int best = 0;
+    int bestCount = 0;
+    for (const CsvRecord &record : records) {
+        const int width = int(record.fields.size());
+        const int count = ++counts[width];
+        if (count > bestCount) {
+            best = width;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+struct ParseState
+{
+    QList<CsvRecord> *records = nullptr;
+    CsvRecord current;
+    bool inRecord = false;
+    int line = 1;
+};
+
+void onField(void *data, size_t length, void *state)
+{
+    auto *s = static_cast<ParseState *>(state);
+    if (!s->inRecord) {
+        s->inRecord = true;
+        s->current.line = s->line;
+    }
+    s->current.fields << QString::fromUtf8(static_cast<const char *>(data), qsizetype(length));
+}
+
+void onRecordEnd(int, void *state)
+{
+    auto *s = static_cast<ParseState *>(state);
+    if (!s->inRecord) {
+        // A record whose only field is empty, as in a line of just "".
+        s->current.line = s->line;
+        s->current.fields << QString();
+    }
+    s->records->append(std::move(s->current));
+    s->current = CsvRecord();
+    s->inRecord = false;
+}
+
+} // namespace
+
+QString encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Detect:
+        return QStringLiteral("自动识别");
+    case Encoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case Encoding::Gb18030:
+        return QStringLiteral("GB18030");
+    }
+    return {};
+}
+
+DecodedText decodeText(const QByteArray &bytes, Encoding chosen)
+{
+    DecodedText result;
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff")) {
+        result.error = QStringLiteral("该文件是 UTF-16（“Unicode 文本”）格式，无法导入。\n"
+                                      "请在电子表格程序中把名单另存为“CSV UTF-8”或“CSV”格式后再试。");
+        return result;
+    }
+    if (bytes.contains('\0')) {
+        result.error = kNotText;
+        return result;
+    }
+
+    const bool bom = bytes.startsWith("\xef\xbb\xbf");
+    const QByteArray body = bom ? bytes.mid(3) : bytes;
+    const bool tryUtf8 = chosen == Encoding::Utf8 || (chosen == Encoding::Detect);
+    const bool tryGb = chosen == Encoding::Gb18030 || (chosen == Encoding::Detect && !bom);
+
+    if (tryUtf8) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        QString text;
+        if (decodeAll(utf8, body, &text)) {
+            result.text = text;
+            result.encoding = Encoding::Utf8;
+            result.byteOrderMark = bom;
+        } else if (chosen == Encoding::Utf8 || bom) {
+            result.error = QStringLiteral("该文件不是有效的 UTF-8 文本。\n请改选“GB18030”编码，或在电子表格程序中另存为“CSV UTF-8”。");
+            return result;
+        }
+    }
+    if (result.encoding == Encoding::Detect && tryGb) {
+        QStringDecoder gb("GB18030");
+        if (!gb.isValid()) {
+            result.error = QStringLiteral("本机的 Qt 不支持 GB18030 编码，无法读取该文件。\n请在电子表格程序中另存为“CSV UTF-8”。");
+            return result;
+        }
+        QString text;
+        if (decodeAll(gb, bytes, &text)) {
+            result.text = text;
+            result.encoding = Encoding::Gb18030;
+        } else if (chosen == Encoding::Gb18030) {
+            result.error = QStringLiteral("该文件不是有效的 GB18030 文本。\n请改选“UTF-8”编码。");
+            return result;
+        } else {
+            result.error = kNotText;
+            return result;
+        }
+    }
+    if (isControlText(result.text)) {
+        result = DecodedText();
+        result.error = kNotText;
+    }
+    return result;
+}
+
+bool parseCsv(const QString &text, QList<CsvRecord> *records, QString *error)
+{
+    records->clear();
+    csv_parser parser;
+    // Strict: a stray quote, or one left open at the end, would make fields
+    // of what the office meant as separate ones; better to say where.
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+        *error = QStringLiteral("CSV 解析器无法启动（内存不足）。");
+        return false;
+    }
+    const std::unique_ptr<csv_parser, void (*)(csv_parser *)> guard(&parser, csv_free);
+
+    ParseState state;
+    state.records = records;
+    const QByteArray bytes = text.toUtf8();
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+
+    // Fed a line at a time, so that each record knows the line it starts on.
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && data[end] != '\n' && !(data[end] == '\r' && (end + 1 >= size || data[end + 1] != '\n')))
+            ++end;
+        if (end < size)
+            ++end; // the line break itself
+        const size_t length = size_t(end - start);
+        if (csv_parse(&parser, data + start, length, onField, onRecordEnd, &state) != length) {
+            *error = csv_error(&parser) == CSV_EPARSE
+                         ? QStringLiteral("第 %1 行的引号（\"）不成对，文件无法解析。\n"
+                                          "含逗号或换行的内容须整个放在一对引号里，内容中的引号须写成两个（\"\"）。")
+                               .arg(state.line)
+                         : QStringLiteral("第 %1 行无法解析：%2")
+                               .arg(state.line)
+                               .arg(QString::fromUtf8(csv_strerror(csv_error(&parser))));
+            return false;
+        }
+        ++state.line;
+        start = end;
+    }
+    --state.line;
+    if (csv_fini(&parser, onField, onRecordEnd, &state) != 0) {
+        *error = QStringLiteral("文件末尾有一个没有结束的引号（\"），从第 %1 行起的内容无法解析。")
+                     .arg(state.inRecord ? state.current.line : state.line);
+        records->clear();
+        return false;
+    }
+    return true;
+}
+
+QString nameKey(const QString &name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
+QStringList PreviewRow::problemTexts() const
+{
+    QStringList texts;
+    for (const Problem problem : problems) {
+        switch (problem) {
+        case Problem::EmptyName:
+            texts << QStringLiteral("姓名为空");
+            break;
+        case Problem::NameInStaffList:
+            texts << QStringLiteral("教职员名单中已有“%1”").arg(name);
+            break;
+        case Problem::NameTwiceInFile:
+            texts << QStringLiteral("与第 %1 行的姓名重复").arg(firstLineOfName);
+            break;
+        case Problem::AgeNotANumber:
+            texts << QStringLiteral("年龄“%1”不是数字").arg(age);
+            break;
+        case Problem::TooManyFields:
+            texts << QStringLiteral("字段过多（%1 个，应为 %2 个）").arg(fields.size()).arg(expectedFields);
+            break;
+        case Problem::TooFewFields:
+            texts << QStringLiteral("字段过少（%1 个，应为 %2 个）").arg(fields.size()).arg(expectedFields);
+            break;
+        }
+    }
+    return texts;
+}
+
+QString PreviewRow::verdict() const
+{
+    if (willBeAdded())
+        return QStringLiteral("将添加");
+    return QStringLiteral("跳过：") + problemTexts().join(QStringLiteral("；"));
+}
+
+int Preview::acceptedCount() const
+{
+    int count = 0;
+    for (const PreviewRow &row : rows)
+        count += row.willBeAdded() ? 1 : 0;
+    return count;
+}
+
+QString Preview::importCaption() const
+{
+    return QStringLiteral("导入 %1 位教职员").arg(acceptedCount());
+}
+
+Preview previewBytes(const QByteArray &bytes, const QStringList &staffNames, Encoding chosen)
+{
+    Preview preview;
+    const QString empty = QStringLiteral("文件是空的，没有可导入的教职员。");
+    if (bytes.isEmpty()) {
+        preview.error = empty;
+        return preview;
+    }
+    const DecodedText decoded = decodeText(bytes, chosen);
+    if (!decoded.error.isEmpty()) {
+        preview.error = decoded.error;
+        return preview;
+    }
+    preview.encoding = decoded.encoding;
+    preview.byteOrderMark = decoded.byteOrderMark;
+
+    QList<CsvRecord> records;
+    QString parseError;
+    if (!parseCsv(decoded.text, &records, &parseError)) {
+        preview.error = parseError;
+        return preview;
+    }
+    if (records.isEmpty()) {
+        preview.error = empty;
+        return preview;
+    }
+
+    const QStringList &first = records.first().fields;
+    const int nameColumn = columnOf(first, kNameHeaders);
+    const int ageColumn = columnOf(first, kAgeHeaders);
+    const int infoColumn = columnOf(first, kInfoHeaders);
+    preview.hasHeader = nameColumn >= 0 || ageColumn >= 0 || infoColumn >= 0;
+    if (preview.hasHeader) {
+        if (nameColumn < 0) {
+            preview.error = QStringLiteral("标题行（第 %1 行）中没有“姓名”列。").arg(records.first().line);
+            return preview;
+        }
+        preview.nameColumn = nameColumn;
+        preview.ageColumn = ageColumn;
+        preview.infoColumn = infoColumn;
+        preview.expectedFields = int(first.size());
+        records.removeFirst();
+        if (records.isEmpty()) {
+            preview.error = QStringLiteral("文件只有标题行，没有可导入的教职员。");
+            return preview;
+        }
+    } else {
+        preview.expectedFields = usualWidth(records);
+        preview.nameColumn = 0;
+        preview.ageColumn = preview.expectedFields > 1 ? 1 : -1;
+        preview.infoColumn = preview.expectedFields > 2 ? 2 : -1;
+    }
+
+    QSet<QString> inStaffList;
+    for (const QString &name : staffNames)
+        inStaffList.insert(nameKey(name));
+    QHash<QString, int> firstLine;
+
+    const auto field = [](const CsvRecord &record, int column) {
+        return column >= 0 && column < record.fields.size() ? record.fields.at(column) : QString();
+    };
+
+    preview.rows.reserve(records.size());
+    for (const CsvRecord &record : records) {
+        PreviewRow row;
+        row.line = record.line;
+        row.fields = record.fields;
+        row.expectedFields = preview.expectedFields;
+        row.name = field(record, preview.nameColumn).trimmed();
+        row.age = field(record, preview.ageColumn).trimmed();
+        row.info = normalisedLineBreaks(field(record, preview.infoColumn));
+
+        const QString key = nameKey(row.name);
+        if (row.name.isEmpty()) {
+            row.problems << Problem::EmptyName;
+        } else {
+            if (inStaffList.contains(key))
+                row.problems << Problem::NameInStaffList;
+            const auto seen = firstLine.constFind(key);
+            if (seen != firstLine.constEnd()) {
+                row.problems << Problem::NameTwiceInFile;
+                row.firstLineOfName = seen.value();
+            } else {
+                firstLine.insert(key, row.line);
+            }
+        }
+        if (!row.age.isEmpty() && !isAgeNumber(row.age))
+            row.problems << Problem::AgeNotANumber;
+        if (record.fields.size() > preview.expectedFields)
+            row.problems << Problem::TooManyFields;
+        else if (record.fields.size() < preview.expectedFields)
+            row.problems << Problem::TooFewFields;
+        preview.rows.append(std::move(row));
+    }
+    return preview;
+}
+
+StaffImport::StaffImport(db::Connection &connection)
+    : m_connection(connection)
+{
+}
+
+QStringList StaffImport::staffNames()
+{
+    QStringList names;
+    db::Recordset rows = m_connection.Execute(kStaffNames);
+    if (rows.RecordCount() > 0) {
+        rows.MoveFirst();
+        while (!rows.eof()) {
+            names << rows.text(0);
+            rows.MoveNext();
+        }
+    }
+    return names;
+}
+
+Preview StaffImport::preview(const QString &filePath, Encoding chosen)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Preview preview;
+        preview.filePath = filePath;
+        preview.error = QStringLiteral("无法读取文件：\n%1\n（%2）").arg(filePath, file.errorString());
+        return preview;
+    }
+    if (file.size() > kMaxFileBytes) {
+        Preview preview;
+        preview.filePath = filePath;
+        preview.error = QStringLiteral("文件太大（%1 MB），不像是教职员名单：\n%2")
+                            .arg(file.size() / (1024 * 1024))
+                            .arg(filePath);
+        return preview;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    Preview preview = previewBytes(bytes, staffNames(), chosen);
+    preview.filePath = filePath;
+    return preview;
+}
+
+ImportResult StaffImport::importRows(const Preview &preview)
+{
+    ImportResult result;
+    if (!preview.ok() || preview.acceptedCount() == 0)
+        return result;
+
+    db::Transaction transaction(m_connection);
+    // Someone may have added a teacher since the preview was made: such a
+    // row would now be a duplicate, so nothing is written and the office
+    // looks at a fresh preview.
+    QSet<QString> inStaffList;
+    for (const QString &name : staffNames())
+        inStaffList.insert(nameKey(name));
+    for (const PreviewRow &row : preview.rows) {
+        if (row.willBeAdded() && inStaffList.contains(nameKey(row.name)))
+            result.nowInStaffList << row.name;
+    }
+    if (!result.nowInStaffList.isEmpty())
+        return result;
+
+    int added = 0;
+    for (const PreviewRow &row : preview.rows) {
+        if (!row.willBeAdded())
+            continue;
+        // A blank age or detail stays unset, as the staff editor leaves it.
+        m_connection.Execute(kAppendTeacher, {row.name, row.age.isEmpty() ? QVariant() : QVariant(row.age),
+                                              row.info.trimmed().isEmpty() ? QVariant() : QVariant(row.info)});
+        ++added;
+    }
+    transaction.commit();
+    result.added = added;
+    return result;
+}
+
+} // namespace staffimport
