@@ -140,6 +140,33 @@ private slots:
         QCOMPARE(q.value(2).toLongLong(), 10);
     }
 
+    // A row set's edit cycle, as the staff list runs it: read with the row
+    // key, add, change and delete rows by that key.
+    void editCycleByRowKey()
+    {
+        m_session->run(QStringLiteral("insert into teacher (cTrName, cTrAge, cTrInfo) values (?, ?, ?)"),
+                       {QStringLiteral("甲"), QStringLiteral("30"), QVariant()});
+        const qint64 first = m_session->lastInsertId();
+        m_session->run(QStringLiteral("insert into teacher (cTrName, cTrAge, cTrInfo) values (?, ?, ?)"),
+                       {QStringLiteral("乙"), QVariant(), QStringLiteral("x")});
+        const qint64 second = m_session->lastInsertId();
+        QVERIFY(second > first);
+        auto &rows = m_session->run(QStringLiteral("select rowid, * from teacher"));
+        QCOMPARE(rows.columnCount(), 4);
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toLongLong(), first);
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toLongLong(), second);
+        m_session->run(QStringLiteral("update teacher set cTrName = ?, cTrAge = ?, cTrInfo = ? where rowid = ?"),
+                       {QStringLiteral("丙"), QStringLiteral("31"), QVariant(), first});
+        m_session->run(QStringLiteral("delete from teacher where rowid = ?"), {second});
+        auto &after = m_session->run(QStringLiteral("select * from teacher"));
+        QVERIFY(after.next());
+        QCOMPARE(after.value(0).toString(), QStringLiteral("丙"));
+        QCOMPARE(after.value(1).toString(), QStringLiteral("31"));
+        QVERIFY(!after.next());
+    }
+
     void caseBlind_data()
     {
         QTest::addColumn<QString>("stored");
@@ -319,6 +346,12 @@ private slots:
             QVERIFY(e.serverMessage().contains(QStringLiteral("连接中断")));
         }
         QVERIFY(!seat->inTransaction());
+        QVERIFY(seat->transactionLost());
+        // The rest of that save must not run on its own, nor seem to commit.
+        QCOMPARE(failureOf([&] { seat->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("half 3")}); }),
+                 Failure::ConnectionLost);
+        QCOMPARE(failureOf([&] { seat->commit(); }), Failure::ConnectionLost);
+        seat->rollback();
         // The next call connects again; the half-done transaction left nothing.
         seat->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("after")});
         QCOMPARE(count(QStringLiteral("select count(*) from subject")), 1);

@@ -197,6 +197,23 @@ private slots:
         QVERIFY(!check.problem.contains(pgtest::readState(QStringLiteral("password"))));
     }
 
+    void lookOnlySeatStartsReadOnly()
+    {
+        const QString role = QStringLiteral("startlook_%1").arg(QCoreApplication::applicationPid());
+        auto admin = pg::PgSession::open(m_school->conninfo());
+        pg::createLookOnlyRole(*admin, role);
+        QTemporaryDir folder;
+        for (const bool lookOnly : {true, false}) {
+            writeFile(pg::settingsFilePath(folder.path()),
+                      QStringLiteral("[database]\nengine=postgresql\nconnection=%1\n")
+                          .arg(lookOnly ? m_school->asUser(role) : m_school->conninfo()));
+            const pg::StartupCheck check = pg::checkConfiguredDatabase(folder.path());
+            QVERIFY2(check.ok(), qPrintable(check.problem));
+            QCOMPARE(check.readOnly, lookOnly);
+        }
+        admin->execute(QStringLiteral("drop owned by %1; drop role %1").arg(role));
+    }
+
     void versions_data()
     {
         QTest::addColumn<int>("number");

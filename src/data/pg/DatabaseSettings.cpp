@@ -155,7 +155,7 @@ StartupCheck checkConfiguredDatabase(const QString &folder)
         }
         return check;
     }
-    if (const auto failure = checkServer(read.settings.connection))
+    if (const auto failure = checkServer(read.settings.connection, &check.readOnly))
         check.problem = failure->serverMessage();
     return check;
 }

@@ -107,11 +107,23 @@ void createLookOnlyRole(PgSession &session, const QString &role)
     }
 }
 
-std::optional<PgError> checkServer(const QString &conninfo)
+bool mayChange(PgSession &session)
+{
+    PgQuery &q = session.run(QStringLiteral(
+        "select bool_and(has_table_privilege(t, 'insert') and has_table_privilege(t, 'delete') "
+        "and has_table_privilege(t, 'update')) from unnest(array['teacher', 'subject', 'trclass', 'classarray']) as t"));
+    const bool may = q.next() && q.value(0).toBool();
+    q.finish();
+    return may && !session.readOnlyServer();
+}
+
+std::optional<PgError> checkServer(const QString &conninfo, bool *readOnly)
 {
     try {
         auto session = PgSession::open(conninfo);
         verifyServerSchema(*session);
+        if (readOnly)
+            *readOnly = !mayChange(*session);
     } catch (const PgError &e) {
         return e;
     }

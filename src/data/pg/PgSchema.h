@@ -29,7 +29,11 @@ void verifyServerSchema(PgSession &session);
 // Throws PgError.
 void createLookOnlyRole(PgSession &session, const QString &role);
 
+// True when the session's role may change the school's working tables.
+bool mayChange(PgSession &session);
+
 // Opens the server and checks its version and tables; the failure, if any.
-std::optional<PgError> checkServer(const QString &conninfo);
+// readOnly, when given, says whether the role may only look.
+std::optional<PgError> checkServer(const QString &conninfo, bool *readOnly = nullptr);
 
 } // namespace pg

@@ -290,10 +290,21 @@ int PgSession::serverVersion() const
     return m_conn ? PQserverVersion(m_conn) : 0;
 }
 
+bool PgSession::readOnlyServer()
+{
+    PgQuery &q = run(QStringLiteral("select pg_is_in_recovery() or current_setting('default_transaction_read_only') = 'on'"));
+    const bool readOnly = q.next() && q.value(0).toBool();
+    q.finish();
+    return readOnly;
+}
+
 void PgSession::ensureConnected()
 {
     if (!m_conn)
         throw PgError(Failure::ConnectionLost, QStringLiteral("the session is closed"), m_location, {}, m_user);
+    if (m_transactionLost)
+        throw PgError(Failure::ConnectionLost, QStringLiteral("the transaction was lost with the connection"),
+                      m_location, {}, m_user);
     if (PQstatus(m_conn) == CONNECTION_OK)
         return;
     // Lost earlier: try once to connect again. Prepared statements died
@@ -319,8 +330,10 @@ void PgSession::failWith(PGresult *result)
 {
     PgError error = errorOf(result);
     PQclear(result);
-    if (error.failure() == Failure::ConnectionLost)
+    if (error.failure() == Failure::ConnectionLost) {
+        m_transactionLost = m_transactionLost || m_inTransaction;
         m_inTransaction = false;
+    }
     throw error;
 }
 
@@ -351,6 +364,7 @@ void PgSession::execute(const QString &serverSql)
 
 void PgSession::begin()
 {
+    m_transactionLost = false;
     execute(QStringLiteral("begin"));
     m_inTransaction = true;
 }
@@ -361,6 +375,11 @@ void PgSession::commit()
         throw PgError(Failure::ConnectionLost, QStringLiteral("the session is closed"), m_location, {}, m_user);
     // After a failed statement the server only rolls back: say so, do not
     // let the caller believe the rows are stored.
+    if (m_transactionLost)
+        throw PgError(Failure::ConnectionLost, QStringLiteral("the transaction was lost with the connection"),
+                      m_location, {}, m_user);
+    if (!m_inTransaction)
+        throw PgError(Failure::Statement, QStringLiteral("commit without a transaction"), m_location, {}, m_user);
     if (PQtransactionStatus(m_conn) == PQTRANS_INERROR) {
         rollback();
         throw PgError(Failure::Statement, QStringLiteral("the transaction had failed and was rolled back"), m_location,
@@ -376,6 +395,7 @@ void PgSession::commit()
 void PgSession::rollback() noexcept
 {
     m_inTransaction = false;
+    m_transactionLost = false;
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         return;
     if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)

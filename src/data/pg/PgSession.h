@@ -100,6 +100,8 @@ public:
     const QString &location() const { return m_location; }
     const QString &user() const { return m_user; }
     int serverVersion() const;
+    // A standby, or a server set to refuse writes (default_transaction_read_only).
+    bool readOnlyServer();
 
     // Runs a statement in the program's spelling (translated by the
     // dialect), prepared on first use and kept for the session's life. An
@@ -112,10 +114,15 @@ public:
     // setting up a database). Throws PgError.
     void execute(const QString &serverSql);
 
+    // A connection lost inside a transaction takes the transaction with
+    // it: until rollback() (or a new begin()) every call fails as
+    // ConnectionLost, so that no later statement of the same save runs on
+    // its own and commit() never reports a save that did not happen.
     void begin();
     void commit();
     void rollback() noexcept;
     bool inTransaction() const { return m_inTransaction; }
+    bool transactionLost() const { return m_transactionLost; }
 
     // The table's columns in table order, as the tables spell them; empty
     // when there is no such table.
@@ -144,6 +151,7 @@ private:
     quint64 m_generation = 1;
     int m_nextStatement = 0;
     bool m_inTransaction = false;
+    bool m_transactionLost = false;
     qint64 m_lastInsertId = 0;
     std::unordered_map<QString, std::unique_ptr<PgQuery>> m_prepared;
 };
