@@ -52,7 +52,9 @@ start)
     mkdir -p "$state"
     # A cluster a crashed run left behind goes first.
     stop_cluster
-    root=$(mktemp -d "${TMPDIR:-/tmp}/tarnwell-pg.XXXXXX")
+    # As root the server's user must reach the folder: /tmp, whatever TMPDIR says.
+    if [ "$(id -u)" -eq 0 ]; then tmp=/tmp; else tmp=${TMPDIR:-/tmp}; fi
+    root=$(mktemp -d "$tmp/tarnwell-pg.XXXXXX")
     echo "$root" > "$state/root"
     trap 'echo "pg-cluster: start failed; see $root/log" >&2; cat "$root/log" >&2 2>/dev/null || true; stop_cluster' ERR
     chmod 755 "$root"

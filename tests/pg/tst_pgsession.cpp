@@ -94,8 +94,41 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, server);
         const pg::PgDialect dialect;
-        QCOMPARE(dialect.translate(program), server);
-        QCOMPARE(dialect.translate(server), server); // translating twice changes nothing more
+        QCOMPARE(dialect.serverSql(program), server);
+        QCOMPARE(dialect.serverSql(server), server); // translating twice changes nothing more
+        QCOMPARE(dialect.serverSql(dialect.translate(program)), server);
+    }
+
+    // A row set puts the row key before the star of the translated text.
+    void rowKeyGoesBeforeTheStar()
+    {
+        const pg::PgDialect dialect;
+        QString sql = dialect.translate(QStringLiteral("select * from teacher where cTrName = ?"));
+        QCOMPARE(sql, QStringLiteral("select * from teacher where cTrName = $1 order by id"));
+        const qsizetype star = sql.indexOf(QLatin1Char('*'));
+        sql = sql.left(star) + dialect.rowKey() + QStringLiteral(", *") + sql.mid(star + 1);
+        QCOMPARE(dialect.serverSql(sql),
+                 QStringLiteral("select id, cTrName, cTrAge, cTrInfo from teacher where cTrName = $1 order by id"));
+    }
+
+    // The staff editor keeps names as typed; the lookups compare them
+    // trimmed of exactly what QString::trimmed() removes, case-blind.
+    void trimmedLikeQString()
+    {
+        const pg::PgDialect dialect;
+        QString blanks;
+        for (char16_t c = 0; c < 0x3001; ++c) {
+            if (QChar(c).isSpace())
+                blanks += QChar(c);
+        }
+        QCOMPARE(QString(blanks + QStringLiteral("Lin") + blanks).trimmed(), QStringLiteral("Lin"));
+        m_session->run(QStringLiteral("insert into teacher values (?, ?, ?)"), {blanks + QStringLiteral("Lin") + blanks, QVariant(), QVariant()});
+        m_session->run(QStringLiteral("insert into teacher values (?, ?, ?)"), {QStringLiteral("\u00b7Lin"), QVariant(), QVariant()});
+        const QString sql = QStringLiteral("select count(*) from teacher where %1")
+                                .arg(dialect.caseBlind(dialect.trimmed(QStringLiteral("teacher.cTrName")) + QStringLiteral(" = ?")));
+        // A middle dot is not a blank to QString either.
+        QCOMPARE(QString(QStringLiteral("\u00b7Lin")).trimmed().size(), 4);
+        QCOMPARE(count(sql, {QStringLiteral("LIN")}), 1);
     }
 
     void roundTrip_data()

@@ -152,14 +152,18 @@ QString translateOnce(const QString &sql)
     out.replace(deleteStarRe, QStringLiteral("delete from "));
     out = outsideQuotes(out, translatePlain);
     out = withStorageOrder(out);
-
-    const auto m = selectStarRe().match(out);
-    if (m.hasMatch()) {
-        const auto table = knownNames().tables.constFind(m.captured(3).toLower());
-        if (table != knownNames().tables.constEnd())
-            out = m.captured(1) + table->join(QStringLiteral(", ")) + m.captured(2) + out.mid(m.capturedEnd());
-    }
     return numberParameters(out);
+}
+
+QString listColumns(const QString &sql)
+{
+    const auto m = selectStarRe().match(sql);
+    if (!m.hasMatch())
+        return sql;
+    const auto table = knownNames().tables.constFind(m.captured(3).toLower());
+    if (table == knownNames().tables.constEnd())
+        return sql;
+    return m.captured(1) + table->join(QStringLiteral(", ")) + m.captured(2) + sql.mid(m.capturedEnd());
 }
 
 } // namespace
@@ -175,6 +179,11 @@ QString PgDialect::translate(const QString &sql) const
     const QString translated = translateOnce(sql);
     cache.insert(sql, translated);
     return translated;
+}
+
+QString PgDialect::serverSql(const QString &sql) const
+{
+    return listColumns(translate(sql));
 }
 
 QString PgDialect::caseBlind(const QString &expression) const

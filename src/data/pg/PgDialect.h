@@ -9,17 +9,22 @@ namespace pg {
 //  - "delete * from T" deletes every row; a one-table select without an
 //    order reads in insertion order ("order by id");
 //  - rowid, the storage order of a row, is the identity column id;
-//  - "select * from T" lists T's own columns, so the id stays out of sight
-//    and positions 0, 1, 2... are the table's columns as in the file;
 //  - "collate nocase" is the server's case-blind collation tarnwell_ci;
 //  - trim(x, char(9, 10, ...)) is btrim(x, chr(9) || chr(10) || ...);
 //  - every ? is a numbered parameter $1, $2, ...
 // Text inside quotes is never touched. Translating a translated statement
 // changes nothing more, so a caller may translate before handing it on.
+//
+// What the server finally receives (serverSql) also lists a school table's
+// own columns for "select * from T" and "select id, * from T", so that the
+// id stays out of sight and positions 0, 1, 2... are the table's columns
+// as in the file. translate() keeps the star, where a row set puts its row
+// key in front of it.
 class PgDialect
 {
 public:
     QString translate(const QString &sql) const;
+    QString serverSql(const QString &sql) const;
     QString rowKey() const { return QStringLiteral("id"); }
     QString caseBlind(const QString &expression) const;
     QString trimmed(const QString &expression) const;

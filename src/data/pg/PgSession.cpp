@@ -341,7 +341,7 @@ PgQuery &PgSession::run(const QString &sql, const QVariantList &params)
 {
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {
-        QString serverSql = m_dialect.translate(sql);
+        QString serverSql = m_dialect.serverSql(sql);
         const bool hidden = wantsInsertId(serverSql);
         if (hidden)
             serverSql += QStringLiteral(" returning id");
