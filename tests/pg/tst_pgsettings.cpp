@@ -214,6 +214,32 @@ private slots:
         admin->execute(QStringLiteral("drop owned by %1; drop role %1").arg(role));
     }
 
+    // A password typed when asked opens the session; a wrong one is refused
+    // as wrong credentials, and nothing of it reaches the message.
+    void typedPassword_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("right") << true;
+        QTest::newRow("wrong") << false;
+    }
+    void typedPassword()
+    {
+        QFETCH(bool, right);
+        pg::SessionOptions options;
+        options.password = right ? pgtest::readState(QStringLiteral("password")) : QStringLiteral("not-it-at-all");
+        try {
+            auto session = pg::PgSession::open(m_school->tcpConninfo(), options);
+            QVERIFY(right);
+            auto &q = session->run(QStringLiteral("select current_user"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("tarnwell"));
+        } catch (const pg::PgError &e) {
+            QVERIFY2(!right, e.what());
+            QCOMPARE(e.failure(), pg::Failure::BadCredentials);
+            QVERIFY(!e.serverMessage().contains(options.password));
+        }
+    }
+
     void versions_data()
     {
         QTest::addColumn<int>("number");

@@ -230,8 +230,10 @@ std::unique_ptr<PgSession> PgSession::open(const QString &conninfo, const Sessio
     const QByteArray timeout = QByteArray::number(options.connectTimeoutSeconds);
     // Our defaults first, the description's own values over them; the
     // client speaks UTF-8 whatever the description says.
-    const char *keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding", nullptr};
-    const char *values[] = {timeout.constData(), "tarnwell", info.constData(), "UTF8", nullptr};
+    const QByteArray password = options.password.toUtf8();
+    const char *keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
+                          password.isEmpty() ? nullptr : "password", nullptr};
+    const char *values[] = {timeout.constData(), "tarnwell", info.constData(), "UTF8", password.constData(), nullptr};
     PGconn *conn = PQconnectdbParams(keys, values, 1);
     if (!conn)
         throw PgError(Failure::Unreachable, QStringLiteral("out of memory"), conninfo);

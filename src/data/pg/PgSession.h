@@ -71,6 +71,10 @@ struct SessionOptions
     // fails as LockTimeout: the same patience as the file's busy limit.
     int lockTimeoutMs = 5000;
     int connectTimeoutSeconds = 10;
+    // A password the user typed when asked; held only for this session
+    // (connecting again after a lost connection uses it too), never stored.
+    // Empty: libpq's ~/.pgpass, PGPASSFILE or service password file.
+    QString password;
 };
 
 // One open connection to a school on a PostgreSQL server, shaped like the
