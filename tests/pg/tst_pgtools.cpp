@@ -106,6 +106,18 @@ private slots:
         QCOMPARE(n.value(0).toLongLong(), 1);
     }
 
+    void checkSaysWhatASeatWouldBeTold()
+    {
+        pgtest::ScratchDatabase bare(QStringLiteral("checkbare"), false);
+        const pgtest::ToolRun before = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("check"), bare.conninfo()});
+        QCOMPARE(before.exitCode, 1);
+        QVERIFY2(before.err.contains(QStringLiteral("缺少表 teacher")) && before.err.contains(bare.name()), qPrintable(before.err));
+        QCOMPARE(pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("create"), bare.conninfo()}).exitCode, 0);
+        const pgtest::ToolRun after = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("check"), bare.conninfo()});
+        QCOMPARE(after.exitCode, 0);
+        QCOMPARE(after.out.trimmed(), QStringLiteral("ok"));
+    }
+
     void createRefusesPartOfASchool()
     {
         pgtest::ScratchDatabase db(QStringLiteral("partial"), false);
