@@ -31,14 +31,14 @@ QStringList fileRows(const QString &folder)
     c.Open(db::windowConnectionString(folder));
     QStringList out;
     for (const db::TableShape &shape : db::expectedTables()) {
-        auto &q = c.run(QStringLiteral("select %1 from %2 order by rowid").arg(shape.columns.join(QStringLiteral(", ")), shape.name), {});
-        while (q.next()) {
+        db::Recordset rs = c.Execute(QStringLiteral("select %1 from %2 order by rowid").arg(shape.columns.join(QStringLiteral(", ")), shape.name));
+        for (; !rs.eof(); rs.MoveNext()) {
             QStringList row{shape.name};
-            for (int i = 0; i < q.columnCount(); ++i)
-                row << (q.value(i).isValid() ? q.value(i).toString() : QStringLiteral("<null>"));
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << (rs.value(i).isValid() ? rs.value(i).toString() : QStringLiteral("<null>"));
             out << row.join(QLatin1Char('|'));
         }
-        q.finish();
+        rs.Close();
     }
     c.Close();
     return out;

@@ -2,6 +2,7 @@
 
 #include "data/AppFolder.h"
 #include "data/Connection.h"
+#include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
 #include "data/pg/PgSchema.h"
@@ -108,24 +109,24 @@ public:
     explicit FileSide(db::Connection &c) : m_c(c) {}
     QList<Row> rows(const db::TableShape &shape) override
     {
-        auto &q = m_c.run(selectSql(shape, false), {});
+        db::Recordset rs = m_c.Execute(selectSql(shape, false));
         QList<Row> out;
-        while (q.next()) {
+        out.reserve(rs.RecordCount());
+        for (; !rs.eof(); rs.MoveNext()) {
             Row row;
-            for (int i = 0; i < q.columnCount(); ++i)
-                row << q.value(i);
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << rs.value(i);
             out << row;
         }
-        q.finish();
+        rs.Close();
         return out;
     }
-    void insert(const db::TableShape &shape, const Row &row) override { m_c.run(insertSql(shape), row); }
+    void insert(const db::TableShape &shape, const Row &row) override { m_c.Execute(insertSql(shape), row); }
     qint64 count(const QString &table) override
     {
-        auto &q = m_c.run(QStringLiteral("select count(*) from %1").arg(table), {});
-        q.next();
-        const qint64 n = q.value(0).toLongLong();
-        q.finish();
+        db::Recordset rs = m_c.Execute(QStringLiteral("select count(*) from %1").arg(table));
+        const qint64 n = rs.eof() ? 0 : rs.value(0).toLongLong();
+        rs.Close();
         return n;
     }
     QString name() const override { return m_c.filePath(); }
