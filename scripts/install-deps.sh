@@ -24,6 +24,10 @@ packages=(
     python3-openpyxl python3-icalendar
     # staff import: a real CSV parser (quotes, commas and line breaks in fields)
     libcsv-dev
+    # several seats on one school: the server engine talks to PostgreSQL
+    # through libpq; the tests run a throwaway postgresql-15 cluster of their
+    # own (setpriv from util-linux runs it unprivileged when started as root)
+    libpq-dev postgresql-15 util-linux
     # end-to-end test through the accessibility interface
     python3 python3-pyatspi at-spi2-core dbus dbus-x11 gir1.2-atspi-2.0 python3-gi
 )

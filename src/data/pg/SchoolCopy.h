@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace pg {
+
+class PgSession;
+
+// What one table held after a copy, read back from the target and compared
+// with what was read from the source.
+struct TableTally
+{
+    QString table;
+    qint64 rows = 0;
+    QByteArray checksum; // SHA-256 over the rows in order, hex
+};
+
+struct CopyReport
+{
+    QList<TableTally> tables;
+    QByteArray checksum; // over all six tables, hex
+};
+
+// Called after each table with the table's name and its rows; returning
+// false cancels the copy, which then leaves the target as it was.
+using CopyProgress = std::function<bool(const QString &table, qint64 rows)>;
+
+// Copies a school, all six tables, rows in their stored order, in one
+// transaction on the target; reads the target back inside it and compares
+// row counts and checksums before committing. Refuses a target that holds
+// any row. Throws db::DbError (PgError for the server side); on any failure,
+// a cancel or a mismatch, the target is left as it was.
+//
+// The file's folder: its dataUse.mdb is the source, or the target (made
+// when missing; a file made by the copy is removed again if the copy fails).
+CopyReport copyFileToServer(const QString &folder, PgSession &target, const CopyProgress &progress = {});
+CopyReport copyServerToFile(PgSession &source, const QString &folder, const CopyProgress &progress = {});
+
+// The same tallies of a school as it stands, without copying (for checking
+// a backup against the server later).
+CopyReport tallyServer(PgSession &session);
+CopyReport tallyFile(const QString &folder);
+
+} // namespace pg

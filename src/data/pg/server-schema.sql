@@ -1,0 +1,66 @@
+-- A Tarnwell school on a PostgreSQL server: the six tables of dataUse.mdb
+-- with their columns in the same order. Each table ends in an identity
+-- column id that keeps the order rows were stored in; "select *" as the
+-- program writes it lists the table's own columns and leaves id out.
+-- Every text compares without regard to case, for every alphabet.
+
+CREATE COLLATION tarnwell_ci (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+
+CREATE TABLE teacher (
+    cTrName  text COLLATE tarnwell_ci,
+    cTrAge   text COLLATE tarnwell_ci,
+    cTrInfo  text COLLATE tarnwell_ci,
+    id       bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY
+);
+
+CREATE TABLE subject (
+    csjname  text COLLATE tarnwell_ci,
+    id       bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY
+);
+
+CREATE TABLE trclass (
+    cclasscode  text COLLATE tarnwell_ci,
+    csubject    text COLLATE tarnwell_ci,
+    cteacher    text COLLATE tarnwell_ci,
+    id          bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY
+);
+
+CREATE TABLE classarray (
+    cclasscode  text COLLATE tarnwell_ci,
+    itimew      integer,
+    itimen      integer,
+    csjname     text COLLATE tarnwell_ci,
+    id          bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY
+);
+
+CREATE TABLE tempCT (
+    iTimeN  integer,
+    w1      text COLLATE tarnwell_ci,
+    w2      text COLLATE tarnwell_ci,
+    w3      text COLLATE tarnwell_ci,
+    w4      text COLLATE tarnwell_ci,
+    w5      text COLLATE tarnwell_ci,
+    id      bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY
+);
+
+CREATE TABLE tempTT (
+    iTimeN       integer,
+    cSubject1    text COLLATE tarnwell_ci,
+    cSubject2    text COLLATE tarnwell_ci,
+    cSubject3    text COLLATE tarnwell_ci,
+    cSubject4    text COLLATE tarnwell_ci,
+    cSubject5    text COLLATE tarnwell_ci,
+    cClassCode1  text COLLATE tarnwell_ci,
+    cClassCode2  text COLLATE tarnwell_ci,
+    cClassCode3  text COLLATE tarnwell_ci,
+    cClassCode4  text COLLATE tarnwell_ci,
+    cClassCode5  text COLLATE tarnwell_ci,
+    id           bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY
+);
+
+-- Lookups only: nothing relies on them for uniqueness.
+CREATE INDEX teacher_by_name       ON teacher (cTrName);
+CREATE INDEX trclass_by_class      ON trclass (cclasscode, csubject);
+CREATE INDEX trclass_by_teacher    ON trclass (cteacher);
+CREATE INDEX classarray_by_slot    ON classarray (cclasscode, itimew, itimen);
+CREATE INDEX classarray_by_subject ON classarray (cclasscode, csjname);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "data/pg/PgSchema.h"
+#include "data/pg/PgSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <atomic>
+
+// The cluster a CTest fixture started (tests/pg/pg-cluster.sh): where it is
+// and how to reach it as its superuser.
+namespace pgtest {
+
+inline QString stateDir(const char *variable = "TARNWELL_PG_STATE")
+{
+    return qEnvironmentVariable(variable);
+}
+
+inline QString readState(const QString &name, const char *variable = "TARNWELL_PG_STATE")
+{
+    QFile file(QDir(stateDir(variable)).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no test cluster: %s is not set or %s is missing (run through ctest, which starts one)", variable,
+               qPrintable(file.fileName()));
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// The same description with dbname replaced.
+inline QString withDatabase(const QString &conninfo, const QString &database)
+{
+    QString out = conninfo;
+    out.replace(QStringLiteral("dbname=postgres"), QStringLiteral("dbname=") + database);
+    return out;
+}
+
+// A database of its own for one test, dropped again afterwards; with the
+// school's tables when asked.
+class ScratchDatabase
+{
+public:
+    explicit ScratchDatabase(const QString &tag, bool withSchool = true, const char *variable = "TARNWELL_PG_STATE")
+        : m_variable(variable)
+    {
+        static std::atomic<int> counter{0};
+        m_name = QStringLiteral("t_%1_%2_%3").arg(tag).arg(QCoreApplication::applicationPid()).arg(++counter);
+        auto admin = pg::PgSession::open(readState(QStringLiteral("conninfo"), variable));
+        admin->execute(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(m_name));
+        if (withSchool) {
+            auto session = pg::PgSession::open(conninfo());
+            pg::createServerSchema(*session);
+        }
+    }
+    ~ScratchDatabase()
+    {
+        try {
+            auto admin = pg::PgSession::open(readState(QStringLiteral("conninfo"), m_variable));
+            admin->execute(QStringLiteral("drop database if exists %1 with (force)").arg(m_name));
+        } catch (const pg::PgError &e) {
+            qWarning("could not drop %s: %s", qPrintable(m_name), e.what());
+        }
+    }
+    ScratchDatabase(const ScratchDatabase &) = delete;
+    ScratchDatabase &operator=(const ScratchDatabase &) = delete;
+
+    const QString &name() const { return m_name; }
+    // Over the socket, as the superuser, without a password.
+    QString conninfo() const { return withDatabase(readState(QStringLiteral("conninfo"), m_variable), m_name); }
+    // Over 127.0.0.1, where the server asks for a password.
+    QString tcpConninfo() const { return withDatabase(readState(QStringLiteral("tcp-conninfo"), m_variable), m_name); }
+    QString asUser(const QString &role) const
+    {
+        QString out = conninfo();
+        out.replace(QStringLiteral("user=tarnwell"), QStringLiteral("user=") + role);
+        return out;
+    }
+
+private:
+    const char *m_variable;
+    QString m_name;
+};
+
+// Runs one of the program's tools; its exit code, and what it printed.
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+inline ToolRun runTool(const QString &tool, const QStringList &args)
+{
+    QProcess process;
+    process.start(QDir(qEnvironmentVariable("TARNWELL_TOOLS_DIR")).filePath(tool), args);
+    ToolRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("did not finish");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace pgtest

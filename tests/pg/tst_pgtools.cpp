@@ -1,0 +1,264 @@
+// The server tools as the administrator runs them: making the tables,
+// a look-only role, and moving a school between dataUse.mdb and a server.
+
+#include "PgTestServer.h"
+
+#include "data/AppFolder.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/Transaction.h"
+#include "data/pg/SchoolCopy.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+using pg::PgSession;
+
+namespace {
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// What the file holds, table by table, in stored order.
+QStringList fileRows(const QString &folder)
+{
+    db::Connection c;
+    c.Open(db::windowConnectionString(folder));
+    QStringList out;
+    for (const db::TableShape &shape : db::expectedTables()) {
+        db::Recordset rs = c.Execute(QStringLiteral("select %1 from %2 order by rowid").arg(shape.columns.join(QStringLiteral(", ")), shape.name));
+        for (; !rs.eof(); rs.MoveNext()) {
+            QStringList row{shape.name};
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << (rs.value(i).isValid() ? rs.value(i).toString() : QStringLiteral("<null>"));
+            out << row.join(QLatin1Char('|'));
+        }
+        rs.Close();
+    }
+    c.Close();
+    return out;
+}
+
+QStringList serverRows(PgSession &s)
+{
+    QStringList out;
+    for (const db::TableShape &shape : db::expectedTables()) {
+        auto &q = s.run(QStringLiteral("select * from %1").arg(shape.name));
+        while (q.next()) {
+            QStringList row{shape.name};
+            for (int i = 0; i < q.columnCount(); ++i)
+                row << (q.value(i).isValid() ? q.value(i).toString() : QStringLiteral("<null>"));
+            out << row.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+// The sample school, and the rows that are easy to lose on the way: a
+// missing age beside an empty one, quotes, several lines, a work table.
+void makeSchool(const QString &folder)
+{
+    const pgtest::ToolRun made = pgtest::runTool(QStringLiteral("tarnwell-createdb"), {QStringLiteral("--sample"), folder});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+    db::Connection c;
+    c.Open(db::windowConnectionString(folder));
+    db::Transaction tx(c);
+    c.Execute(QStringLiteral("insert into teacher values (?, ?, ?)"), {QStringLiteral("O'Neil \"Jo\""), QVariant(), QStringLiteral("a\nb\r\nc")});
+    c.Execute(QStringLiteral("insert into teacher values (?, ?, ?)"), {QStringLiteral("张三"), QStringLiteral(""), QVariant()});
+    c.Execute(QStringLiteral("insert into tempCT values (?, ?, ?, ?, ?, ?)"), {1, QStringLiteral(" "), QStringLiteral("语文"), QStringLiteral(" "), QStringLiteral("😀"), QStringLiteral(" ")});
+    tx.commit();
+    c.Close();
+}
+
+} // namespace
+
+class TestPgTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createTables()
+    {
+        pgtest::ScratchDatabase db(QStringLiteral("create"), false);
+        const pgtest::ToolRun first = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("create"), db.conninfo()});
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        auto session = PgSession::open(db.conninfo());
+        pg::verifyServerSchema(*session);
+        // Text compares case-blind through the collation the tool made.
+        auto &c = session->run(QStringLiteral("select collisdeterministic, colliculocale from pg_collation where collname = ?"),
+                               {QStringLiteral("tarnwell_ci")});
+        QVERIFY(c.next());
+        QCOMPARE(c.value(0).toBool(), false);
+        QCOMPARE(c.value(1).toString(), QStringLiteral("und-u-ks-level2"));
+        session->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("语文")});
+
+        const pgtest::ToolRun second = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("create"), db.conninfo()});
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(second.err.contains(QStringLiteral("已经有学校的表")), qPrintable(second.err));
+        QVERIFY(second.err.contains(session->location()));
+        auto &n = session->run(QStringLiteral("select count(*) from subject"));
+        QVERIFY(n.next());
+        QCOMPARE(n.value(0).toLongLong(), 1);
+    }
+
+    void checkSaysWhatASeatWouldBeTold()
+    {
+        pgtest::ScratchDatabase bare(QStringLiteral("checkbare"), false);
+        const pgtest::ToolRun before = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("check"), bare.conninfo()});
+        QCOMPARE(before.exitCode, 1);
+        QVERIFY2(before.err.contains(QStringLiteral("缺少表 teacher")) && before.err.contains(bare.name()), qPrintable(before.err));
+        QCOMPARE(pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("create"), bare.conninfo()}).exitCode, 0);
+        const pgtest::ToolRun after = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("check"), bare.conninfo()});
+        QCOMPARE(after.exitCode, 0);
+        QCOMPARE(after.out.trimmed(), QStringLiteral("ok"));
+    }
+
+    void createRefusesPartOfASchool()
+    {
+        pgtest::ScratchDatabase db(QStringLiteral("partial"), false);
+        auto session = PgSession::open(db.conninfo());
+        session->execute(QStringLiteral("create table subject (csjname text)"));
+        const pgtest::ToolRun run = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("create"), db.conninfo()});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains(QStringLiteral("subject")));
+        QVERIFY(session->columnsOf(QStringLiteral("teacher")).isEmpty());
+    }
+
+    void toolsRefuseAPassword_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("pgadmin") << "tarnwell-pgadmin" << QStringList{QStringLiteral("create"), QStringLiteral("host=h password=x")};
+        QTest::newRow("pgcopy") << "tarnwell-pgcopy" << QStringList{QStringLiteral("to-file"), QStringLiteral("host=h password=x"), QStringLiteral("/tmp")};
+    }
+    void toolsRefuseAPassword()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, args);
+        const pgtest::ToolRun run = pgtest::runTool(tool, args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains(QStringLiteral("不要写密码")));
+    }
+
+    void lookOnlyRole()
+    {
+        pgtest::ScratchDatabase db(QStringLiteral("lookrole"));
+        const QString role = QStringLiteral("viewer_%1").arg(QCoreApplication::applicationPid());
+        const pgtest::ToolRun run = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("look-only-role"), db.conninfo(), role});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        auto admin = PgSession::open(db.conninfo());
+        admin->run(QStringLiteral("insert into teacher values (?, ?, ?)"), {QStringLiteral("林"), QVariant(), QVariant()});
+        {
+            auto viewer = PgSession::open(db.asUser(role));
+            auto &q = viewer->run(QStringLiteral("select * from teacher"));
+            QVERIFY(q.next());
+            QVERIFY_THROWS_EXCEPTION(pg::PgError, viewer->run(QStringLiteral("update teacher set cTrAge = ?"), {QStringLiteral("1")}));
+            try {
+                viewer->run(QStringLiteral("delete * from tempTT"));
+                QFAIL("the viewer emptied a table");
+            } catch (const pg::PgError &e) {
+                QCOMPARE(e.failure(), pg::Failure::ReadOnly);
+            }
+        }
+        admin->execute(QStringLiteral("drop owned by %1; drop role %1").arg(role));
+    }
+
+    void copyThereAndBack()
+    {
+        QTemporaryDir source, back;
+        makeSchool(source.path());
+        const QStringList original = fileRows(source.path());
+        QVERIFY(original.size() > 200);
+        pgtest::ScratchDatabase db(QStringLiteral("copy"));
+
+        const pgtest::ToolRun up = pgtest::runTool(QStringLiteral("tarnwell-pgcopy"), {QStringLiteral("to-server"), source.path(), db.conninfo()});
+        QVERIFY2(up.exitCode == 0, qPrintable(up.err));
+        QVERIFY(up.out.contains(QStringLiteral("verified")));
+        auto session = PgSession::open(db.conninfo());
+        QCOMPARE(serverRows(*session), original);
+        const pg::CopyReport onFile = pg::tallyFile(source.path());
+        const pg::CopyReport onServer = pg::tallyServer(*session);
+        QCOMPARE(onServer.checksum, onFile.checksum);
+        QVERIFY(up.out.contains(QString::fromLatin1(onFile.checksum)));
+        QCOMPARE(onServer.tables.at(0).rows, 14); // a dozen sample teachers and two more
+
+        const pgtest::ToolRun down = pgtest::runTool(QStringLiteral("tarnwell-pgcopy"), {QStringLiteral("to-file"), db.conninfo(), back.path()});
+        QVERIFY2(down.exitCode == 0, qPrintable(down.err));
+        QCOMPARE(fileRows(back.path()), original);
+        QCOMPARE(pg::tallyFile(back.path()).checksum, onFile.checksum);
+    }
+
+    void copyRefusesANonEmptyTarget()
+    {
+        QTemporaryDir source;
+        makeSchool(source.path());
+        pgtest::ScratchDatabase db(QStringLiteral("refuse"));
+        auto session = PgSession::open(db.conninfo());
+        session->run(QStringLiteral("insert into tempTT (iTimeN) values (?)"), {1});
+        const QByteArray serverBefore = pg::tallyServer(*session).checksum;
+
+        const pgtest::ToolRun up = pgtest::runTool(QStringLiteral("tarnwell-pgcopy"), {QStringLiteral("to-server"), source.path(), db.conninfo()});
+        QCOMPARE(up.exitCode, 1);
+        QVERIFY2(up.err.contains(QStringLiteral("不是空的")) && up.err.contains(QStringLiteral("tempTT")), qPrintable(up.err));
+        QCOMPARE(pg::tallyServer(*session).checksum, serverBefore);
+
+        const QString file = db::databaseFilePath(source.path());
+        const QByteArray fileBefore = fileHash(file);
+        const pgtest::ToolRun down = pgtest::runTool(QStringLiteral("tarnwell-pgcopy"), {QStringLiteral("to-file"), db.conninfo(), source.path()});
+        QCOMPARE(down.exitCode, 1);
+        QVERIFY2(down.err.contains(QStringLiteral("不是空的")), qPrintable(down.err));
+        QCOMPARE(fileHash(file), fileBefore);
+    }
+
+    void copyIntoAnEmptyFile()
+    {
+        pgtest::ScratchDatabase db(QStringLiteral("emptyfile"));
+        auto session = PgSession::open(db.conninfo());
+        for (const QString &s : {QStringLiteral("数学"), QStringLiteral("Art"), QStringLiteral("语文")})
+            session->run(QStringLiteral("insert into subject values (?)"), {s});
+        QTemporaryDir target;
+        db::createDatabase(target.path());
+        const pg::CopyReport report = pg::copyServerToFile(*session, target.path());
+        QCOMPARE(report.tables.at(1).table, QStringLiteral("subject"));
+        QCOMPARE(report.tables.at(1).rows, 3);
+        QCOMPARE(fileRows(target.path()), (QStringList{QStringLiteral("subject|数学"), QStringLiteral("subject|Art"), QStringLiteral("subject|语文")}));
+    }
+
+    void cancelledCopyLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("toServer");
+        QTest::newRow("to the server") << true;
+        QTest::newRow("to a new file") << false;
+    }
+    void cancelledCopyLeavesNothing()
+    {
+        QFETCH(bool, toServer);
+        QTemporaryDir source, target;
+        makeSchool(source.path());
+        pgtest::ScratchDatabase db(QStringLiteral("cancel"));
+        auto session = PgSession::open(db.conninfo());
+        QStringList seen;
+        const auto stopAtTrclass = [&](const QString &table, qint64) {
+            seen << table;
+            return table != QLatin1String("trclass");
+        };
+        if (toServer) {
+            QVERIFY_THROWS_EXCEPTION(pg::PgError, pg::copyFileToServer(source.path(), *session, stopAtTrclass));
+            QVERIFY(serverRows(*session).isEmpty());
+        } else {
+            pg::copyFileToServer(source.path(), *session);
+            QVERIFY_THROWS_EXCEPTION(pg::PgError, pg::copyServerToFile(*session, target.path(), stopAtTrclass));
+            QVERIFY(!QFileInfo::exists(db::databaseFilePath(target.path())));
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("teacher"), QStringLiteral("subject"), QStringLiteral("trclass")}));
+        QVERIFY(!session->inTransaction());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgTools)
+#include "tst_pgtools.moc"

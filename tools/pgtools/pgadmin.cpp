@@ -1,0 +1,76 @@
+// Prepares a PostgreSQL database for a school.
+//
+//   tarnwell-pgadmin create "CONNINFO"               the six tables in an empty database
+//   tarnwell-pgadmin look-only-role "CONNINFO" ROLE  a role that may read the school, not change it
+//   tarnwell-pgadmin check "CONNINFO"                what a seat would be told at start-up
+//
+// CONNINFO is a libpq connection description ("host=... dbname=... user=..."
+// or "service=..."); the password comes from ~/.pgpass or PGPASSFILE.
+
+#include "data/pg/DatabaseSettings.h"
+#include "data/pg/PgSchema.h"
+#include "data/pg/PgSession.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: tarnwell-pgadmin create CONNINFO\n"
+                 "       tarnwell-pgadmin look-only-role CONNINFO ROLE\n"
+                 "       tarnwell-pgadmin check CONNINFO\n");
+    return 2;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "tarnwell-pgadmin: %s\n", qPrintable(message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2)
+        return usage();
+    const QString command = args.at(0);
+    const QString conninfo = args.at(1);
+    if (pg::hasPassword(conninfo))
+        return fail(QStringLiteral("连接设置中不要写密码：请把密码写入 ~/.pgpass（或 PGPASSFILE 所指的文件）。"));
+
+    try {
+        if (command == QLatin1String("create") && args.size() == 2) {
+            auto session = pg::PgSession::open(conninfo);
+            pg::createServerSchema(*session);
+            std::printf("created the school's tables on %s\n", qPrintable(session->location()));
+            return 0;
+        }
+        if (command == QLatin1String("look-only-role") && args.size() == 3) {
+            auto session = pg::PgSession::open(conninfo);
+            pg::verifyServerSchema(*session);
+            pg::createLookOnlyRole(*session, args.at(2));
+            std::printf("role %s may read the school on %s and change nothing;\n"
+                        "give it a password with: psql -c '\\password %s'\n",
+                        qPrintable(args.at(2)), qPrintable(session->location()), qPrintable(args.at(2)));
+            return 0;
+        }
+        if (command == QLatin1String("check") && args.size() == 2) {
+            if (const auto problem = pg::checkServer(conninfo))
+                return fail(problem->serverMessage());
+            std::printf("ok\n");
+            return 0;
+        }
+    } catch (const pg::PgError &e) {
+        return fail(e.serverMessage());
+    } catch (const db::DbError &e) {
+        return fail(e.userMessage());
+    }
+    return usage();
+}
