@@ -33,9 +33,9 @@ namespace {
 
 // The exact name first: the staff index answers it. Only a name stored
 // with blanks around it needs the scan.
-const QString kStaffExact = QStringLiteral("select 1 from teacher where cTrName = ? limit 1");
+const QString kStaffExact = QStringLiteral("select 1 from teacher where cTrName = ? order by rowid limit 1");
 const QString kStaffTrimmed =
-    QStringLiteral("select 1 from teacher where " TRIMMED_STAFF_NAME " = ? collate nocase limit 1");
+    QStringLiteral("select 1 from teacher where " TRIMMED_STAFF_NAME " = ? collate nocase order by rowid limit 1");
 
 const QString kLessonsAtSlot = QStringLiteral(
     "select distinct trclass.cclasscode, trclass.csubject from trclass inner join classarray "
