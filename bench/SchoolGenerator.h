@@ -12,6 +12,9 @@ struct SchoolShape
     int grades = 12;
     int classesPerGrade = 20;
     int teachers = 300;
+    // Off: classes sharing a teacher share their week too, so that nearly
+    // every lesson is a double booking. On: their weeks are turned apart.
+    bool spreadWeeks = false;
 };
 
 struct School

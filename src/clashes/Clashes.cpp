@@ -18,18 +18,38 @@ namespace {
     "8198, 8199, 8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288))"
 
 // The staff list once per name, in the order of its first entry.
-#define STAFF_CTE                                                                                                   \
+#define STAFF_CTE_BODY                                                                                              \
     "staff as (select min(teacher.rowid) as ord, " TRIMMED_STAFF_NAME " as name from teacher "                     \
-    "where " TRIMMED_STAFF_NAME " <> '' group by " TRIMMED_STAFF_NAME " collate nocase), "
+    "where " TRIMMED_STAFF_NAME " <> '' group by " TRIMMED_STAFF_NAME " collate nocase) "
 
-// Every lesson of a staff member, once. trclass.cteacher's own case-blind
-// collation governs the join, and its index picks the rows per name.
-#define LESSONS_CTE                                                                                                 \
-    "lessons as (select distinct staff.ord as ord, staff.name as name, trclass.cclasscode as code, "               \
-    "trclass.csubject as subject, classarray.itimew as w, classarray.itimen as n "                                  \
-    "from staff inner join trclass on trclass.cteacher = staff.name "                                               \
-    "inner join classarray on classarray.cclasscode = trclass.cclasscode "                                          \
-    "and classarray.csjname = trclass.csubject) "
+// Every lesson row of a staff member, by staff order, weekday and period.
+// trclass.cteacher's own case-blind collation governs the join, and its
+// index picks the rows per name; duplicates are dropped while grouping.
+const QString kStaffLessons = QStringLiteral(
+    "with " STAFF_CTE_BODY
+    "select staff.ord, staff.name, trclass.cclasscode, trclass.csubject, classarray.itimew, classarray.itimen "
+    "from staff inner join trclass on trclass.cteacher = staff.name "
+    "inner join classarray on classarray.cclasscode = trclass.cclasscode "
+    "and classarray.csjname = trclass.csubject "
+    "order by staff.ord, classarray.itimew, classarray.itimen");
+
+// Only the periods with two or more lesson rows: the few candidates of a
+// school are read, not its every lesson.
+const QString kClashCandidates = QStringLiteral(
+    "with " STAFF_CTE_BODY ", "
+    "busy as (select staff.ord as ord, classarray.itimew as w, classarray.itimen as n "
+    "from staff inner join trclass on trclass.cteacher = staff.name "
+    "inner join classarray on classarray.cclasscode = trclass.cclasscode "
+    "and classarray.csjname = trclass.csubject "
+    "group by staff.ord, classarray.itimew, classarray.itimen having count(*) > 1) "
+    "select busy.ord, staff.name, trclass.cclasscode, trclass.csubject, busy.w, busy.n "
+    "from busy inner join staff on staff.ord = busy.ord "
+    "inner join trclass on trclass.cteacher = staff.name "
+    "inner join classarray on classarray.cclasscode = trclass.cclasscode "
+    "and classarray.csjname = trclass.csubject and classarray.itimew = busy.w and classarray.itimen = busy.n "
+    "order by busy.ord, busy.w, busy.n");
+
+const QString kStaffList = QStringLiteral("with " STAFF_CTE_BODY "select ord, name from staff order by ord");
 
 // The exact name first: the staff index answers it. Only a name stored
 // with blanks around it needs the scan.
@@ -51,23 +71,49 @@ const QString kLessonsElsewhere = QStringLiteral(
     "where trclass.cteacher = ? and trclass.cclasscode <> ? "
     "order by classarray.itimew, classarray.itimen, trclass.cclasscode, trclass.csubject");
 
-const QString kSchoolClashes = QStringLiteral(
-    "with " STAFF_CTE LESSONS_CTE
-    "select name, w, n, code, subject from "
-    "(select lessons.*, count(*) over (partition by ord, w, n) as k from lessons) "
-    "where k > 1 order by ord, w, n, code, subject");
-
-const QString kFreeTeachers = QStringLiteral(
-    "with " STAFF_CTE LESSONS_CTE
-    "select staff.name, "
-    "coalesce(sum(lessons.w = ?), 0) as day, count(lessons.ord) as week, "
-    "coalesce(sum(lessons.w = ? and (? = 0 or lessons.n = ?)), 0) as busy "
-    "from staff left join lessons on lessons.ord = staff.ord "
-    "group by staff.ord having busy = 0 order by staff.ord");
-
-#undef LESSONS_CTE
-#undef STAFF_CTE
+#undef STAFF_CTE_BODY
 #undef TRIMMED_STAFF_NAME
+
+// The lessons of one staff member at one weekday and period, once each.
+struct Period
+{
+    int ord = 0;
+    QString teacher;
+    int weekday = 0;
+    int period = 0;
+    QList<Lesson> lessons;
+};
+
+// Walks lesson rows (ord, name, class, subject, weekday, period) already in
+// (staff, weekday, period) order,
+// and hands on each period with its duplicates dropped.
+template <class Visit>
+void forEachPeriod(db::Connection &connection, const QString &sql, Visit visit)
+{
+    db::Recordset rows = connection.Execute(sql);
+    Period current;
+    bool open = false;
+    for (; !rows.eof(); rows.MoveNext()) {
+        const int ord = rows.value(0).toInt();
+        const int weekday = rows.value(4).toInt();
+        const int period = rows.value(5).toInt();
+        if (!open || ord != current.ord || weekday != current.weekday || period != current.period) {
+            if (open)
+                visit(current);
+            current = Period{ord, rows.text(1), weekday, period, {}};
+            open = true;
+        }
+        const Lesson lesson{rows.text(2), rows.text(3)};
+        const bool seen = std::any_of(current.lessons.cbegin(), current.lessons.cend(), [&](const Lesson &l) {
+            return l.classCode.compare(lesson.classCode, Qt::CaseInsensitive) == 0
+                   && l.subject.compare(lesson.subject, Qt::CaseInsensitive) == 0;
+        });
+        if (!seen)
+            current.lessons.append(lesson);
+    }
+    if (open)
+        visit(current);
+}
 
 void sortLessons(QList<Lesson> &lessons)
 {
@@ -81,6 +127,13 @@ void sortLessons(QList<Lesson> &lessons)
 }
 
 } // namespace
+
+const Clashes::Statements &Clashes::statements()
+{
+    static const Statements s{kStaffExact,       kStaffTrimmed,  kLessonsAtSlot,
+                              kLessonsElsewhere, kClashCandidates, kStaffLessons, kStaffList};
+    return s;
+}
 
 Clashes::Clashes(db::Connection &connection)
     : m_connection(connection)
@@ -168,28 +221,41 @@ QList<SlotClash> Clashes::weekClashes(const QString &classCode, const QList<Subj
 
 QList<SchoolClash> Clashes::schoolClashes() const
 {
-    db::Recordset rows = m_connection.Execute(kSchoolClashes);
     QList<SchoolClash> result;
-    for (; !rows.eof(); rows.MoveNext()) {
-        const QString teacher = rows.text(0);
-        const int weekday = rows.value(1).toInt();
-        const int period = rows.value(2).toInt();
-        if (result.isEmpty() || result.last().teacher != teacher || result.last().weekday != weekday
-            || result.last().period != period)
-            result.append({teacher, weekday, period, {}});
-        result.last().lessons.append({rows.text(3), rows.text(4)});
-    }
-    for (SchoolClash &clash : result)
-        sortLessons(clash.lessons);
+    forEachPeriod(m_connection, kClashCandidates, [&result](Period &p) {
+        if (p.lessons.size() < 2)
+            return;
+        sortLessons(p.lessons);
+        result.append({p.teacher, p.weekday, p.period, std::move(p.lessons)});
+    });
     return result;
 }
 
 QList<FreeTeacher> Clashes::freeTeachers(int weekday, int period) const
 {
-    db::Recordset rows = m_connection.Execute(kFreeTeachers, {weekday, weekday, period, period});
+    struct Counts
+    {
+        int day = 0;
+        int week = 0;
+        bool busy = false;
+    };
+    QHash<int, Counts> counts;
+    forEachPeriod(m_connection, kStaffLessons, [&](const Period &p) {
+        Counts &c = counts[p.ord];
+        c.week += int(p.lessons.size());
+        if (p.weekday == weekday) {
+            c.day += int(p.lessons.size());
+            if (period == 0 || p.period == period)
+                c.busy = true;
+        }
+    });
+    db::Recordset staff = m_connection.Execute(kStaffList);
     QList<FreeTeacher> result;
-    for (; !rows.eof(); rows.MoveNext())
-        result.append({rows.text(0), rows.value(1).toInt(), rows.value(2).toInt()});
+    for (; !staff.eof(); staff.MoveNext()) {
+        const Counts c = counts.value(staff.value(0).toInt());
+        if (!c.busy)
+            result.append({staff.text(1), c.day, c.week});
+    }
     return result;
 }
 

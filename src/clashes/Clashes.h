@@ -67,6 +67,13 @@ class Clashes
 public:
     explicit Clashes(db::Connection &connection);
 
+    // The statements behind the operations, for the benchmark's yardstick.
+    struct Statements
+    {
+        QString staffExact, staffTrimmed, lessonsAtSlot, lessonsElsewhere, clashCandidates, staffLessons, staffList;
+    };
+    static const Statements &statements();
+
     // True when the name, trimmed, is on the staff list.
     bool isOnStaff(const QString &teacher) const;
 
