@@ -233,7 +233,7 @@ std::shared_ptr<reports::Report> ClashListWindow::makeReport(const QDate &date) 
 
     reports::ReportLayout layout;
     layout.name = QStringLiteral("ClashList");
-    layout.title = kTitle;
+    layout.title = kTitle + QStringLiteral(" - 打印预览");
     layout.reportWidth = kReportWidth;
 
     reports::ReportSection header{QStringLiteral("Section4"), SectionRole::ReportHeader, 1000, {}};

@@ -36,7 +36,6 @@ FreeTeachersWindow::FreeTeachersWindow()
     Combo1->setObjectName(QStringLiteral("Combo1"));
     for (int w = 1; w <= clashes::kWeekdays; ++w)
         Combo1->addItem(ClashListWindow::weekdayName(w), w);
-    Label1->setBuddy(Combo1);
 
     Label2 = new QLabel(QStringLiteral("节次："), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -45,7 +44,6 @@ FreeTeachersWindow::FreeTeachersWindow()
     Combo2->addItem(QStringLiteral("全天"), 0);
     for (int n = 1; n <= clashes::kPeriods; ++n)
         Combo2->addItem(QStringLiteral("第%1节").arg(n), n);
-    Label2->setBuddy(Combo2);
 
     Command1 = new QPushButton(QStringLiteral("查询"), this);
     Command1->setObjectName(QStringLiteral("Command1"));

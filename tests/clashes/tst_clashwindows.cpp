@@ -287,7 +287,7 @@ private slots:
                 preview = p;
         }
         QVERIFY(preview);
-        QCOMPARE(preview->windowTitle(), QStringLiteral("全校重课一览"));
+        QCOMPARE(preview->windowTitle(), QStringLiteral("全校重课一览 - 打印预览"));
         preview->close();
         QTRY_VERIFY(!preview->isVisible());
     }
