@@ -82,9 +82,9 @@ public:
     QList<Lesson> elsewhere(const QString &teacher, int weekday, int period, const QString &classCode) const;
 
     // The clashing slots of a class's week as shown: the teacher per subject
-    // and the 50 slot subjects (blank for a free slot). A slot whose subject
-    // has no teacher, or a teacher not on the staff list, never clashes. In
-    // slot order.
+    // (only the subject rows on show) and the 50 slot subjects (blank for a
+    // free slot). A slot whose subject has no teacher, or a teacher not on
+    // the staff list, never clashes. In slot order; one read per teacher.
     QList<SlotClash> weekClashes(const QString &classCode, const QList<SubjectTeacher> &teachers,
                                  const std::array<QString, kSlots> &slotSubjects) const;
 
