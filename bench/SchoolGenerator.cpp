@@ -45,7 +45,7 @@ School generateSchool(const QString &folder, const SchoolShape &shape)
                 conn.Execute(QStringLiteral("insert into trclass values (?, ?, ?)"),
                              {code, school.subjects.at(s), school.teachers.at(t)});
             }
-            const int offset = (classIndex / perSubject) % 10;
+            const int offset = shape.spreadWeeks ? (classIndex / perSubject) % 10 : classIndex % 10;
             for (int slot = 0; slot < 50; ++slot) {
                 const int s = (slot + offset) % 10;
                 lessons[teacherOf.at(s)] += 1;

@@ -12,6 +12,10 @@ struct SchoolShape
     int grades = 12;
     int classesPerGrade = 20;
     int teachers = 300;
+    // On: the weeks of classes sharing a teacher are turned apart, leaving a
+    // few real double bookings. Off: they share their week too, so that
+    // nearly every lesson is a double booking (the clash list's worst case).
+    bool spreadWeeks = true;
 };
 
 struct School

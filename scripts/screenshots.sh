@@ -128,6 +128,23 @@ wait_for('his week', lambda: len(descendants(find(window, 'panel', '课程表'),
 shoot(window, 'query')
 close('课程查询')
 
+window = from_menu('全校重课一览', '全校重课一览')
+shoot(window, 'clash-list')
+press(find(window, 'push button', '打印…'))
+preview = program.window('全校重课一览 - 打印预览')
+shoot(preview, 'clash-list-preview', width=720)
+close('全校重课一览 - 打印预览')
+close('全校重课一览')
+
+window = from_menu('空闲教师查询', '空闲教师查询')
+# One step down in each list: 星期二, 第1节.
+for index in (0, 1):
+    find(window, 'combo box', index=index).queryComponent().grabFocus()
+    key('Down')
+press(find(window, 'push button', '查询'))
+shoot(window, 'free-teachers')
+close('空闲教师查询')
+
 window = from_menu('打印课程表', 'Form5')
 pick(find(window, 'combo box', index=0), '3')
 pick(find(window, 'combo box', index=1), '2')

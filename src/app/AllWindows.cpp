@@ -1,6 +1,7 @@
 #include "app/AllWindows.h"
 
 #include "arrangement/ArrangementWindows.h"
+#include "clashlist/ClashListWindows.h"
 #include "query/QueryWindows.h"
 #include "reports/ReportWindows.h"
 #include "shell/Forms.h"
@@ -16,4 +17,5 @@ void registerAllWindows(shell::Forms &forms)
     arrangement::registerArrangementWindows(forms);
     query::registerQueryWindows(forms);
     reports::registerReportWindows(forms);
+    clashlist::registerClashListWindows(forms);
 }

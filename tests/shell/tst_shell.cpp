@@ -45,7 +45,8 @@ protected:
     void onFormUnload(bool &) override { ++unloads[formName()]; }
 };
 
-const QStringList kTaskWindows = {"Form1", "Form2", "Form3", "Form4", "Form5", "Form6", "frmAbout"};
+const QStringList kTaskWindows = {"Form1", "Form2", "Form3", "Form4", "Form5", "Form6", "frmClashList", "frmFreeTeachers",
+                                   "frmAbout"};
 
 } // namespace
 
@@ -92,6 +93,16 @@ private slots:
         m_db.reset();
     }
 
+    // The six operations keep their places; the two later ones follow them.
+    void menuEntriesInOrder()
+    {
+        QCOMPARE(shell::MainMenuWindow::operations(),
+                 (QStringList{"教职员入库信息", "排课管理", "教职员带课查询", "本学期课程设置", "打印课程表",
+                              "打印教师代课表", "全校重课一览", "空闲教师查询"}));
+        QCOMPARE(shell::MainMenuWindow::operationWindows(),
+                 (QStringList{"Form1", "Form2", "Form3", "Form4", "Form5", "Form6", "frmClashList", "frmFreeTeachers"}));
+    }
+
     void menuOpensTheWindowOfTheMatchingEntry_data()
     {
         QTest::addColumn<QString>("typed");
@@ -113,7 +124,7 @@ private slots:
         QFETCH(QString, window);
         shell::MainMenuWindow *menu = openMenu();
         QVERIFY(menu);
-        QCOMPARE(menu->Combo1->count(), 6);
+        QCOMPARE(menu->Combo1->count(), 8);
         QCOMPARE(menu->Combo1->currentText(), QString());
         choose(menu, typed);
 
@@ -156,8 +167,8 @@ private slots:
         QCOMPARE(m_ui.messages.first().icon, shell::MsgIcon::Information);
         QCOMPARE(shell::forms().loadedNames(), QStringList{"fmStart"});
         QVERIFY(ProbeForm::loads.isEmpty());
-        // The list keeps its six entries and the text stays as entered.
-        QCOMPARE(menu->Combo1->count(), 6);
+        // The list keeps its eight entries and the text stays as entered.
+        QCOMPARE(menu->Combo1->count(), 8);
         QCOMPARE(menu->Combo1->currentText(), text);
         QCOMPARE(allRows(*m_db, tables), before);
         QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from sqlite_master")), schema);
@@ -171,7 +182,7 @@ private slots:
         QTest::keyClick(menu->Combo1->lineEdit(), Qt::Key_Return);
         QVERIFY(shell::forms().instance(QStringLiteral("Form4")));
         // The typed text is not added to the list.
-        QCOMPARE(menu->Combo1->count(), 6);
+        QCOMPARE(menu->Combo1->count(), 8);
     }
 
     void pickedEntryOpensItsWindow()

@@ -1,0 +1,299 @@
+#include "clashes/Clashes.h"
+
+#include "data/Connection.h"
+#include "data/Recordset.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace clashes {
+
+namespace {
+
+// The characters QString::trimmed() removes, so that a staff name typed
+// with blanks around it matches the trimmed name the arrangement stores.
+#define TRIMMED_STAFF_NAME                                                                                          \
+    "trim(teacher.cTrName, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, "     \
+    "8198, 8199, 8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288))"
+
+// The staff list once per name, in the order of its first entry.
+#define STAFF_CTE_BODY                                                                                              \
+    "staff as (select min(teacher.rowid) as ord, " TRIMMED_STAFF_NAME " as name from teacher "                     \
+    "where " TRIMMED_STAFF_NAME " <> '' group by " TRIMMED_STAFF_NAME " collate nocase) "
+
+// Every lesson row of a staff member, by staff order, weekday and period.
+// trclass.cteacher's own case-blind collation governs the join, and its
+// index picks the rows per name; duplicates are dropped while grouping.
+const QString kStaffLessons = QStringLiteral(
+    "with " STAFF_CTE_BODY
+    "select staff.ord, staff.name, trclass.cclasscode, trclass.csubject, classarray.itimew, classarray.itimen "
+    "from staff inner join trclass on trclass.cteacher = staff.name "
+    "inner join classarray on classarray.cclasscode = trclass.cclasscode "
+    "and classarray.csjname = trclass.csubject "
+    "order by staff.ord, classarray.itimew, classarray.itimen");
+
+// Only the periods with two or more lesson rows: the few candidates of a
+// school are read, not its every lesson.
+const QString kClashCandidates = QStringLiteral(
+    "with " STAFF_CTE_BODY ", "
+    "busy as (select staff.ord as ord, classarray.itimew as w, classarray.itimen as n "
+    "from staff inner join trclass on trclass.cteacher = staff.name "
+    "inner join classarray on classarray.cclasscode = trclass.cclasscode "
+    "and classarray.csjname = trclass.csubject "
+    "group by staff.ord, classarray.itimew, classarray.itimen having count(*) > 1) "
+    "select busy.ord, staff.name, trclass.cclasscode, trclass.csubject, busy.w, busy.n "
+    "from busy inner join staff on staff.ord = busy.ord "
+    "inner join trclass on trclass.cteacher = staff.name "
+    "inner join classarray on classarray.cclasscode = trclass.cclasscode "
+    "and classarray.csjname = trclass.csubject and classarray.itimew = busy.w and classarray.itimen = busy.n "
+    "order by busy.ord, busy.w, busy.n");
+
+const QString kStaffList = QStringLiteral("with " STAFF_CTE_BODY "select ord, name from staff order by ord");
+
+// The exact name first: the staff index answers it. Only a name stored
+// with blanks around it needs the scan.
+const QString kStaffExact = QStringLiteral("select 1 from teacher where cTrName = ? order by rowid limit 1");
+const QString kStaffTrimmed =
+    QStringLiteral("select 1 from teacher where " TRIMMED_STAFF_NAME " = ? collate nocase order by rowid limit 1");
+
+const QString kLessonsAtSlot = QStringLiteral(
+    "select distinct trclass.cclasscode, trclass.csubject from trclass inner join classarray "
+    "on classarray.cclasscode = trclass.cclasscode and classarray.itimew = ? and classarray.itimen = ? "
+    "and classarray.csjname = trclass.csubject "
+    "where trclass.cteacher = ? and trclass.cclasscode <> ? "
+    "order by trclass.cclasscode, trclass.csubject");
+
+const QString kLessonsElsewhere = QStringLiteral(
+    "select distinct classarray.itimew, classarray.itimen, trclass.cclasscode, trclass.csubject "
+    "from trclass inner join classarray "
+    "on classarray.cclasscode = trclass.cclasscode and classarray.csjname = trclass.csubject "
+    "where trclass.cteacher = ? and trclass.cclasscode <> ? "
+    "order by classarray.itimew, classarray.itimen, trclass.cclasscode, trclass.csubject");
+
+#undef STAFF_CTE_BODY
+#undef TRIMMED_STAFF_NAME
+
+// The lessons of one staff member at one weekday and period, once each.
+struct Period
+{
+    int ord = 0;
+    QString teacher;
+    int weekday = 0;
+    int period = 0;
+    QList<Lesson> lessons;
+};
+
+// Walks lesson rows (ord, name, class, subject, weekday, period) already in
+// (staff, weekday, period) order,
+// and hands on each period with its duplicates dropped.
+template <class Visit>
+void forEachPeriod(db::Connection &connection, const QString &sql, Visit visit)
+{
+    db::Recordset rows = connection.Execute(sql);
+    Period current;
+    bool open = false;
+    for (; !rows.eof(); rows.MoveNext()) {
+        const int ord = rows.value(0).toInt();
+        const int weekday = rows.value(4).toInt();
+        const int period = rows.value(5).toInt();
+        if (!open || ord != current.ord || weekday != current.weekday || period != current.period) {
+            if (open)
+                visit(current);
+            current = Period{ord, rows.text(1), weekday, period, {}};
+            open = true;
+        }
+        const Lesson lesson{rows.text(2), rows.text(3)};
+        const bool seen = std::any_of(current.lessons.cbegin(), current.lessons.cend(), [&](const Lesson &l) {
+            return l.classCode.compare(lesson.classCode, Qt::CaseInsensitive) == 0
+                   && l.subject.compare(lesson.subject, Qt::CaseInsensitive) == 0;
+        });
+        if (!seen)
+            current.lessons.append(lesson);
+    }
+    if (open)
+        visit(current);
+}
+
+void sortLessons(QList<Lesson> &lessons)
+{
+    std::stable_sort(lessons.begin(), lessons.end(), [](const Lesson &a, const Lesson &b) {
+        if (Clashes::classCodeLess(a.classCode, b.classCode))
+            return true;
+        if (Clashes::classCodeLess(b.classCode, a.classCode))
+            return false;
+        return a.subject.compare(b.subject, Qt::CaseInsensitive) < 0;
+    });
+}
+
+} // namespace
+
+const Clashes::Statements &Clashes::statements()
+{
+    static const Statements s{kStaffExact,       kStaffTrimmed,  kLessonsAtSlot,
+                              kLessonsElsewhere, kClashCandidates, kStaffLessons, kStaffList};
+    return s;
+}
+
+Clashes::Clashes(db::Connection &connection)
+    : m_connection(connection)
+{
+}
+
+bool Clashes::isOnStaff(const QString &teacher) const
+{
+    const QString name = teacher.trimmed();
+    if (name.isEmpty())
+        return false;
+    return !m_connection.Execute(kStaffExact, {name}).eof() || !m_connection.Execute(kStaffTrimmed, {name}).eof();
+}
+
+QList<Lesson> Clashes::lessonsAt(const QString &teacher, int weekday, int period, const QString &classCode) const
+{
+    db::Recordset rows = m_connection.Execute(kLessonsAtSlot, {weekday, period, teacher, classCode.trimmed()});
+    QList<Lesson> lessons;
+    for (; !rows.eof(); rows.MoveNext())
+        lessons.append({rows.text(0), rows.text(1)});
+    sortLessons(lessons);
+    return lessons;
+}
+
+QList<Lesson> Clashes::elsewhere(const QString &teacher, int weekday, int period, const QString &classCode) const
+{
+    const QString name = teacher.trimmed();
+    if (!isOnStaff(name))
+        return {};
+    return lessonsAt(name, weekday, period, classCode);
+}
+
+QList<SlotClash> Clashes::weekClashes(const QString &classCode, const QList<SubjectTeacher> &teachers,
+                                      const std::array<QString, kSlots> &slotSubjects) const
+{
+    auto teacherOf = [&teachers](const QString &subject) -> QString {
+        for (const SubjectTeacher &t : teachers) {
+            if (t.subject.trimmed().compare(subject, Qt::CaseInsensitive) == 0)
+                return t.teacher.trimmed();
+        }
+        return {};
+    };
+
+    // One read per teacher of the week: all their lessons elsewhere.
+    struct Busy
+    {
+        bool onStaff = false;
+        QHash<int, QList<Lesson>> bySlot;
+    };
+    QHash<QString, Busy> busyByTeacher; // by name in lower case
+    QList<SlotClash> result;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const QString subject = slotSubjects.at(slot).trimmed();
+        if (subject.isEmpty())
+            continue;
+        const QString teacher = teacherOf(subject);
+        if (teacher.isEmpty())
+            continue;
+        const QString key = teacher.toCaseFolded();
+        auto it = busyByTeacher.find(key);
+        if (it == busyByTeacher.end()) {
+            Busy busy;
+            busy.onStaff = isOnStaff(teacher);
+            if (busy.onStaff) {
+                db::Recordset rows = m_connection.Execute(kLessonsElsewhere, {teacher, classCode.trimmed()});
+                for (; !rows.eof(); rows.MoveNext()) {
+                    const int w = rows.value(0).toInt();
+                    const int n = rows.value(1).toInt();
+                    if (w < 1 || w > kWeekdays || n < 1 || n > kPeriods)
+                        continue;
+                    busy.bySlot[slotOf(w, n)].append({rows.text(2), rows.text(3)});
+                }
+                for (QList<Lesson> &lessons : busy.bySlot)
+                    sortLessons(lessons);
+            }
+            it = busyByTeacher.insert(key, busy);
+        }
+        const auto found = it->bySlot.constFind(slot);
+        if (!it->onStaff || found == it->bySlot.constEnd())
+            continue;
+        result.append({slot, teacher, subject, *found});
+    }
+    return result;
+}
+
+QList<SchoolClash> Clashes::schoolClashes() const
+{
+    QList<SchoolClash> result;
+    forEachPeriod(m_connection, kClashCandidates, [&result](Period &p) {
+        if (p.lessons.size() < 2)
+            return;
+        sortLessons(p.lessons);
+        result.append({p.teacher, p.weekday, p.period, std::move(p.lessons)});
+    });
+    return result;
+}
+
+QList<FreeTeacher> Clashes::freeTeachers(int weekday, int period) const
+{
+    struct Counts
+    {
+        int day = 0;
+        int week = 0;
+        bool busy = false;
+    };
+    QHash<int, Counts> counts;
+    forEachPeriod(m_connection, kStaffLessons, [&](const Period &p) {
+        Counts &c = counts[p.ord];
+        c.week += int(p.lessons.size());
+        if (p.weekday == weekday) {
+            c.day += int(p.lessons.size());
+            if (period == 0 || p.period == period)
+                c.busy = true;
+        }
+    });
+    db::Recordset staff = m_connection.Execute(kStaffList);
+    QList<FreeTeacher> result;
+    for (; !staff.eof(); staff.MoveNext()) {
+        const Counts c = counts.value(staff.value(0).toInt());
+        if (!c.busy)
+            result.append({staff.text(1), c.day, c.week});
+    }
+    return result;
+}
+
+bool Clashes::classCodeLess(const QString &a, const QString &b)
+{
+    const QStringList pa = a.split(QLatin1Char('.'));
+    const QStringList pb = b.split(QLatin1Char('.'));
+    for (int i = 0; i < std::min(pa.size(), pb.size()); ++i) {
+        bool okA = false;
+        bool okB = false;
+        const int na = pa.at(i).trimmed().toInt(&okA);
+        const int nb = pb.at(i).trimmed().toInt(&okB);
+        if (okA && okB) {
+            if (na != nb)
+                return na < nb;
+            continue;
+        }
+        const int c = pa.at(i).compare(pb.at(i), Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+    }
+    return pa.size() < pb.size();
+}
+
+QString Clashes::lessonsText(const QList<Lesson> &lessons)
+{
+    QStringList parts;
+    for (const Lesson &l : lessons)
+        parts << QStringLiteral("%1班 %2").arg(l.classCode, l.subject);
+    return parts.join(QStringLiteral("、"));
+}
+
+QString Clashes::describe(const QString &teacher, const QList<Lesson> &elsewhere)
+{
+    QStringList parts;
+    for (const Lesson &l : elsewhere)
+        parts << QStringLiteral("%1班 上 %2").arg(l.classCode, l.subject);
+    return QStringLiteral("%1 此时在 %2").arg(teacher, parts.join(QStringLiteral("、")));
+}
+
+} // namespace clashes

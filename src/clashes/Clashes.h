@@ -1,0 +1,115 @@
+#pragma once
+
+#include "clashes/WeekSlots.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace db {
+class Connection;
+}
+
+namespace clashes {
+
+// One lesson: a class and the subject taught there.
+struct Lesson
+{
+    QString classCode;
+    QString subject;
+
+    friend bool operator==(const Lesson &, const Lesson &) = default;
+};
+
+// A teacher with two or more lessons at one weekday and period.
+struct SchoolClash
+{
+    QString teacher; // as on the staff list, trimmed
+    int weekday = 0; // 1 = Monday
+    int period = 0;  // 1..10
+    QList<Lesson> lessons; // by class code (grade, then class), then subject
+};
+
+// A slot of a class's week whose teacher is elsewhere at the same time.
+struct SlotClash
+{
+    int slot = 0;
+    QString teacher;
+    QString subject;       // this class's subject in the slot
+    QList<Lesson> elsewhere; // the teacher's lessons in other classes then
+};
+
+// A teacher of the class, per subject, as the arrangement window shows it.
+struct SubjectTeacher
+{
+    QString subject;
+    QString teacher;
+};
+
+// A teacher without a lesson at the asked time.
+struct FreeTeacher
+{
+    QString teacher;
+    int lessonsThatDay = 0;
+    int lessonsThatWeek = 0;
+};
+
+// Who teaches when, read from the stored rows. A lesson is a trclass row
+// meeting the classarray rows of the same class and subject; the teacher's
+// name is compared trimmed and without regard to case, must be on the staff
+// list, and each lesson (class, subject, weekday, period) counts once.
+// Every operation reads the database at the moment it is called and throws
+// db::DbError when it cannot.
+class Clashes
+{
+public:
+    explicit Clashes(db::Connection &connection);
+
+    // The statements behind the operations, for the benchmark's yardstick.
+    struct Statements
+    {
+        QString staffExact, staffTrimmed, lessonsAtSlot, lessonsElsewhere, clashCandidates, staffLessons, staffList;
+    };
+    static const Statements &statements();
+
+    // True when the name, trimmed, is on the staff list.
+    bool isOnStaff(const QString &teacher) const;
+
+    // The teacher's lessons at (weekday, period) in classes other than
+    // classCode. Empty for a blank name or one not on the staff list.
+    QList<Lesson> elsewhere(const QString &teacher, int weekday, int period, const QString &classCode) const;
+
+    // The clashing slots of a class's week as shown: the teacher per subject
+    // (only the subject rows on show) and the 50 slot subjects (blank for a
+    // free slot). A slot whose subject has no teacher, or a teacher not on
+    // the staff list, never clashes. In slot order; one read per teacher.
+    QList<SlotClash> weekClashes(const QString &classCode, const QList<SubjectTeacher> &teachers,
+                                 const std::array<QString, kSlots> &slotSubjects) const;
+
+    // Every double booking of the school: by teacher in staff order, then
+    // weekday, then period.
+    QList<SchoolClash> schoolClashes() const;
+
+    // The staff without a lesson at (weekday, period), or all that weekday
+    // when period is 0; in staff order, with their counts of that day and
+    // that week.
+    QList<FreeTeacher> freeTeachers(int weekday, int period = 0) const;
+
+    // "1.2" before "1.10": by grade, then class, numerically where they are
+    // numbers; otherwise by text without regard to case.
+    static bool classCodeLess(const QString &a, const QString &b);
+
+    // "周明远 此时在 1.1班 上 数学"; several lessons joined by "、".
+    static QString describe(const QString &teacher, const QList<Lesson> &elsewhere);
+    // "1.1班 数学、1.2班 数学"
+    static QString lessonsText(const QList<Lesson> &lessons);
+
+private:
+    QList<Lesson> lessonsAt(const QString &teacher, int weekday, int period, const QString &classCode) const;
+
+    db::Connection &m_connection;
+};
+
+} // namespace clashes

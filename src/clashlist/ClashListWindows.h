@@ -1,0 +1,12 @@
+#pragma once
+
+namespace shell {
+class Forms;
+}
+
+namespace clashlist {
+
+// Makes this room's windows known to the window registry.
+void registerClashListWindows(shell::Forms &forms);
+
+} // namespace clashlist

@@ -1,0 +1,281 @@
+#include "Fixture.h"
+#include "RecordingUi.h"
+#include "SampleSchool.h"
+#include "TempDatabase.h"
+#include "TestMain.h"
+
+#include "clashes/Clashes.h"
+#include "data/AppFolder.h"
+#include "data/Connection.h"
+
+#include <memory>
+
+using clashes::Clashes;
+using clashes::Lesson;
+using clashes::SubjectTeacher;
+
+namespace {
+
+// "teacher|weekday|period|1.1 数学,1.2 数学"
+QStringList describeClashes(const QList<clashes::SchoolClash> &rows)
+{
+    QStringList out;
+    for (const clashes::SchoolClash &c : rows) {
+        QStringList lessons;
+        for (const Lesson &l : c.lessons)
+            lessons << l.classCode + QLatin1Char(' ') + l.subject;
+        out << QStringLiteral("%1|%2|%3|%4").arg(c.teacher).arg(c.weekday).arg(c.period).arg(lessons.join(u','));
+    }
+    return out;
+}
+
+QStringList describeLessons(const QList<Lesson> &lessons)
+{
+    QStringList out;
+    for (const Lesson &l : lessons)
+        out << l.classCode + QLatin1Char(' ') + l.subject;
+    return out;
+}
+
+// "teacher day week"
+QStringList describeFree(const QList<clashes::FreeTeacher> &rows)
+{
+    QStringList out;
+    for (const clashes::FreeTeacher &t : rows)
+        out << QStringLiteral("%1 %2 %3").arg(t.teacher).arg(t.lessonsThatDay).arg(t.lessonsThatWeek);
+    return out;
+}
+
+const QString kZhou = QStringLiteral("周明远");
+
+} // namespace
+
+class TestClashes : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDatabase> m_db;
+    std::unique_ptr<db::Connection> m_connection;
+
+    Clashes open()
+    {
+        m_connection = std::make_unique<db::Connection>();
+        m_connection->Open(db::windowConnectionString(m_db->folder()));
+        return Clashes(*m_connection);
+    }
+
+    // Class 1.2 of the sample school as the arrangement window shows it.
+    void sampleWeek(const QString &classCode, QList<SubjectTeacher> &teachers, std::array<QString, 50> &week)
+    {
+        for (const QVariantList &row : m_db->rows(
+                 QStringLiteral("select csubject, cteacher from trclass where cclasscode = ? order by rowid"),
+                 {classCode}))
+            teachers.append({row.at(0).toString(), row.at(1).toString()});
+        for (const QVariantList &row :
+             m_db->rows(QStringLiteral("select itimew, itimen, csjname from classarray where cclasscode = ?"),
+                        {classCode}))
+            week.at(clashes::slotOf(row.at(0).toInt(), row.at(1).toInt())) = row.at(2).toString();
+    }
+
+private slots:
+    void init() { m_db = std::make_unique<TempDatabase>(); }
+
+    void cleanup()
+    {
+        if (m_connection)
+            m_connection->Close();
+        m_connection.reset();
+        m_db.reset();
+    }
+
+    void schoolClashes_data()
+    {
+        QTest::addColumn<bool>("sample");
+        QTest::addColumn<QStringList>("staff");
+        QTest::addColumn<QStringList>("lessons");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("sample school: one clash")
+            << true << QStringList{} << QStringList{}
+            << QStringList{QStringLiteral("周明远|2|1|1.1 数学,1.2 数学")};
+        QTest::newRow("triple booking names three classes")
+            << false << QStringList{"A"}
+            << QStringList{"3.1|数学|A|1|3", "1.2|数学|A|1|3", "2.1|物理|A|1|3", "1.2|数学|A|1|4"}
+            << QStringList{QStringLiteral("A|1|3|1.2 数学,2.1 物理,3.1 数学")};
+        QTest::newRow("same subject, other teacher")
+            << false << QStringList{"A", "B"} << QStringList{"1.1|数学|A|1|1", "1.2|数学|B|1|1"} << QStringList{};
+        QTest::newRow("staff name with blanks, stored in other case")
+            << false << QStringList{"  Wang\t"} << QStringList{"1.1|English|WANG|3|2", "1.2|English|wang|3|2"}
+            << QStringList{"Wang|3|2|1.1 English,1.2 English"};
+        QTest::newRow("removed teacher is no clash")
+            << false << QStringList{"A"} << QStringList{"1.1|数学|Ghost|1|1", "1.2|数学|Ghost|1|1"} << QStringList{};
+        QTest::newRow("identical duplicate rows count once")
+            << false << QStringList{"A"} << QStringList{"1.1|数学|A|1|1", "1.1|数学|A|1|1", "1.1|数学|a|1|1"}
+            << QStringList{};
+        QTest::newRow("staff order, then weekday, then period; 1.2 before 1.10")
+            << false << QStringList{"B", "A", "B "}
+            << QStringList{"1.10|数学|A|1|2", "1.2|数学|A|1|2", "1.1|语文|B|2|1", "1.3|语文|B|2|1",
+                           "1.1|语文|B|1|5", "1.3|语文|B|1|5", "1.1|语文|B|1|6"}
+            << QStringList{"B|1|5|1.1 语文,1.3 语文", "B|2|1|1.1 语文,1.3 语文", "A|1|2|1.2 数学,1.10 数学"};
+        QTest::newRow("no lessons at all") << false << QStringList{"A"} << QStringList{} << QStringList{};
+    }
+
+    void schoolClashes()
+    {
+        QFETCH(bool, sample);
+        QFETCH(QStringList, staff);
+        QFETCH(QStringList, lessons);
+        QFETCH(QStringList, expected);
+        if (sample)
+            fillSampleSchool(m_db->folder());
+        QVERIFY(plantStaff(*m_db, staff));
+        QVERIFY(plantLessons(*m_db, lessons));
+        Clashes clashes = open();
+        QCOMPARE(describeClashes(clashes.schoolClashes()), expected);
+    }
+
+    void elsewhereAtOneSlot_data()
+    {
+        QTest::addColumn<QString>("teacher");
+        QTest::addColumn<int>("weekday");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("classCode");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("from 1.2") << kZhou << 2 << 1 << "1.2" << QStringList{"1.1 数学"};
+        QTest::newRow("from 1.1") << kZhou << 2 << 1 << "1.1" << QStringList{"1.2 数学"};
+        QTest::newRow("from another class") << kZhou << 2 << 1 << "2.1" << QStringList{"1.1 数学", "1.2 数学"};
+        QTest::newRow("name typed with blanks") << QStringLiteral("  周明远 ") << 2 << 1 << "1.2"
+                                                << QStringList{"1.1 数学"};
+        QTest::newRow("a period he teaches nowhere else") << kZhou << 2 << 2 << "1.2" << QStringList{};
+        QTest::newRow("not on the staff list") << QStringLiteral("王小二") << 2 << 1 << "1.2" << QStringList{};
+        QTest::newRow("blank name") << QStringLiteral("  ") << 2 << 1 << "1.2" << QStringList{};
+    }
+
+    void elsewhereAtOneSlot()
+    {
+        QFETCH(QString, teacher);
+        QFETCH(int, weekday);
+        QFETCH(int, period);
+        QFETCH(QString, classCode);
+        QFETCH(QStringList, expected);
+        fillSampleSchool(m_db->folder());
+        Clashes clashes = open();
+        QCOMPARE(describeLessons(clashes.elsewhere(teacher, weekday, period, classCode)), expected);
+    }
+
+    void removedTeacherNoLongerClashes()
+    {
+        fillSampleSchool(m_db->folder());
+        QVERIFY(m_db->exec(QStringLiteral("delete from teacher where cTrName = ?"), {kZhou}));
+        Clashes clashes = open();
+        QVERIFY(!clashes.isOnStaff(kZhou));
+        QVERIFY(clashes.elsewhere(kZhou, 2, 1, QStringLiteral("1.2")).isEmpty());
+        QVERIFY(clashes.schoolClashes().isEmpty());
+    }
+
+    // The week of 1.2 as shown, with one change made on screen.
+    void weekAsShown_data()
+    {
+        QTest::addColumn<QString>("subject"); // whose teacher is changed ("" = none)
+        QTest::addColumn<QString>("teacher");
+        QTest::addColumn<int>("blankSlot"); // -1 = none
+        QTest::addColumn<QStringList>("expected"); // "slot teacher subject: elsewhere"
+
+        const QStringList asStored{"1 周明远 数学: 1.1 数学"};
+        QTest::newRow("as stored") << QString() << QString() << -1 << asStored;
+        QTest::newRow("teacher typed with blanks") << "数学" << "  周明远 " << -1 << asStored;
+        QTest::newRow("changed to a free teacher") << "数学" << "唐一鸣" << -1 << QStringList{};
+        QTest::newRow("changed to a name off the staff list") << "数学" << "王小二" << -1 << QStringList{};
+        QTest::newRow("subject without a teacher") << "数学" << "" << -1 << QStringList{};
+        QTest::newRow("the clashing slot left blank") << QString() << QString() << 1 << QStringList{};
+        // 何立群 has 地理 in 2.1 on Tuesday period 1 as well.
+        QTest::newRow("changed to a teacher busy elsewhere") << "数学" << "何立群" << -1
+                                                             << QStringList{"1 何立群 数学: 2.1 地理"};
+    }
+
+    void weekAsShown()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, teacher);
+        QFETCH(int, blankSlot);
+        QFETCH(QStringList, expected);
+        fillSampleSchool(m_db->folder());
+        QList<SubjectTeacher> teachers;
+        std::array<QString, 50> week;
+        sampleWeek(QStringLiteral("1.2"), teachers, week);
+        QCOMPARE(teachers.size(), 10);
+        for (SubjectTeacher &t : teachers) {
+            if (!subject.isEmpty() && t.subject == subject)
+                t.teacher = teacher;
+        }
+        if (blankSlot >= 0)
+            week.at(blankSlot).clear();
+
+        Clashes clashes = open();
+        QStringList got;
+        for (const clashes::SlotClash &c : clashes.weekClashes(QStringLiteral("1.2"), teachers, week))
+            got << QStringLiteral("%1 %2 %3: %4").arg(c.slot).arg(c.teacher, c.subject,
+                                                           describeLessons(c.elsewhere).join(u','));
+        QCOMPARE(got, expected);
+    }
+
+    void describeNamesTeacherClassAndSubject()
+    {
+        QCOMPARE(Clashes::describe(kZhou, {{"1.1", "数学"}}), QStringLiteral("周明远 此时在 1.1班 上 数学"));
+        QCOMPARE(Clashes::describe(kZhou, {{"1.1", "数学"}, {"2.1", "物理"}}),
+                 QStringLiteral("周明远 此时在 1.1班 上 数学、2.1班 上 物理"));
+    }
+
+    void freeTeachers_data()
+    {
+        QTest::addColumn<bool>("sample");
+        QTest::addColumn<int>("weekday");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QStringList>("expected");
+
+        // The small school: lessons on Monday and Tuesday only.
+        QTest::newRow("a slot with no lessons: everyone")
+            << false << 3 << 4 << QStringList{"B 0 3", "A 0 2", "C 0 0"};
+        QTest::newRow("Monday period 1") << false << 1 << 1 << QStringList{"C 0 0"};
+        QTest::newRow("Monday, all day") << false << 1 << 0 << QStringList{"C 0 0"};
+        QTest::newRow("Tuesday period 2") << false << 2 << 2 << QStringList{"A 0 2", "C 0 0"};
+        QTest::newRow("Tuesday period 3") << false << 2 << 3 << QStringList{"A 0 2", "C 0 0"};
+        QTest::newRow("Tuesday period 1") << false << 2 << 1 << QStringList{"B 2 3", "A 0 2", "C 0 0"};
+        QTest::newRow("Tuesday, all day") << false << 2 << 0 << QStringList{"A 0 2", "C 0 0"};
+        // Busy then: 周明远 (1.1, 1.2), 何立群 (2.1), 冯若溪 (3.2).
+        QTest::newRow("sample school, Tuesday period 1")
+            << true << 2 << 1
+            << QStringList{"林书言 0 15", "陈雨桐 5 15", "赵文博 0 20", "孙晓岚 4 19", "吴志诚 0 20",
+                           "郑佳怡 5 20", "高思源 0 20", "许静安 5 20", "唐一鸣 0 5"};
+    }
+
+    void freeTeachers()
+    {
+        QFETCH(bool, sample);
+        QFETCH(int, weekday);
+        QFETCH(int, period);
+        QFETCH(QStringList, expected);
+        if (sample) {
+            fillSampleSchool(m_db->folder());
+        } else {
+            // B is on the list twice and counted once; Ghost is not on it.
+            QVERIFY(plantStaff(*m_db, {"B", "A", " b", "C"}));
+            QVERIFY(plantLessons(*m_db, {"1.1|数学|A|1|1", "1.2|数学|A|1|2", "1.1|语文|B|1|1", "1.1|语文|b|2|2",
+                                         "1.1|语文|B|2|2", "1.2|语文|B|2|3", "1.3|体育|Ghost|3|4"}));
+        }
+        Clashes clashes = open();
+        QCOMPARE(describeFree(clashes.freeTeachers(weekday, period)), expected);
+    }
+
+    void classCodeOrder()
+    {
+        QVERIFY(Clashes::classCodeLess("1.2", "1.10"));
+        QVERIFY(Clashes::classCodeLess("2.1", "10.1"));
+        QVERIFY(!Clashes::classCodeLess("1.10", "1.2"));
+        QVERIFY(!Clashes::classCodeLess("1.1", "1.1"));
+    }
+};
+
+TARNWELL_TEST_MAIN(TestClashes)
+#include "tst_clashes.moc"

@@ -1,0 +1,328 @@
+#include "Fixture.h"
+#include "RecordingUi.h"
+#include "SampleSchool.h"
+#include "TempDatabase.h"
+#include "TestMain.h"
+
+#include "arrangement/ArrangementWindow.h"
+#include "arrangement/ArrangementWindows.h"
+#include "clashlist/ClashListWindow.h"
+#include "clashlist/ClashListWindows.h"
+#include "clashlist/FreeTeachersWindow.h"
+#include "reports/Report.h"
+#include "shell/Forms.h"
+#include "shell/MainMenuWindow.h"
+#include "shell/ShellWindows.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <memory>
+
+using arrangement::ArrangementWindow;
+using clashlist::ClashListWindow;
+using clashlist::FreeTeachersWindow;
+
+namespace {
+
+QStringList rowTexts(const QTreeWidgetItem *item, int columns)
+{
+    QStringList texts;
+    for (int c = 0; c < columns; ++c)
+        texts << item->text(c);
+    return texts;
+}
+
+QStringList topRows(const QTreeWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << rowTexts(list->topLevelItem(i), list->columnCount()).join(u'|');
+    return rows;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestClashWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordingUi m_ui;
+    std::unique_ptr<TempDatabase> m_db;
+
+    shell::Form *openFromMenu(const QString &entry)
+    {
+        auto *menu = qobject_cast<shell::MainMenuWindow *>(shell::forms().show(QStringLiteral("fmStart")));
+        if (!menu)
+            return nullptr;
+        menu->Combo1->clearEditText();
+        typeText(menu->Combo1->lineEdit(), entry);
+        QTest::mouseClick(menu->Command1, Qt::LeftButton);
+        const int index = shell::MainMenuWindow::operations().indexOf(entry);
+        return index < 0 ? nullptr : shell::forms().instance(shell::MainMenuWindow::operationWindows().at(index));
+    }
+
+    ClashListWindow *openClashList()
+    {
+        return qobject_cast<ClashListWindow *>(openFromMenu(QStringLiteral("全校重课一览")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        shell::registerShellWindows(shell::forms());
+        arrangement::registerArrangementWindows(shell::forms());
+        clashlist::registerClashListWindows(shell::forms());
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        m_ui.reset();
+    }
+
+    void cleanup()
+    {
+        discardAllWindows();
+        m_db.reset();
+    }
+
+    void menuEntriesOpenTheTwoWindows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("seventh") << "全校重课一览" << "frmClashList" << "全校重课一览";
+        QTest::newRow("eighth") << "空闲教师查询" << "frmFreeTeachers" << "空闲教师查询";
+    }
+
+    void menuEntriesOpenTheTwoWindows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, window);
+        QFETCH(QString, title);
+        fillSampleSchool(m_db->folder());
+        shell::Form *form = openFromMenu(entry);
+        QVERIFY(form);
+        QCOMPARE(form->formName(), window);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->windowTitle(), title);
+        QVERIFY(m_ui.messages.isEmpty());
+    }
+
+    void listShowsTheSampleClashWithItsLessons()
+    {
+        fillSampleSchool(m_db->folder());
+        ClashListWindow *w = openClashList();
+        QVERIFY(w);
+        QCOMPARE(topRows(w->List1), QStringList{QStringLiteral("周明远|星期二|1|1.1班 数学、1.2班 数学")});
+        QTreeWidgetItem *row = w->List1->topLevelItem(0);
+        QCOMPARE(row->childCount(), 2);
+        QCOMPARE(row->child(0)->text(3), QStringLiteral("1.1班 数学"));
+        QCOMPARE(row->child(1)->text(3), QStringLiteral("1.2班 数学"));
+        QVERIFY(w->Label1->text().contains(QStringLiteral("共 1 处重课")));
+    }
+
+    // Enter on a lesson, or a double click on the clash, shows that class
+    // viewed in the arrangement window.
+    void openingARowViewsItsClass_data()
+    {
+        QTest::addColumn<int>("child"); // -1 = the clash row itself
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<QString>("classCode");
+        QTest::newRow("Enter on 1.2") << 1 << false << "1.2";
+        QTest::newRow("Enter on the clash: its first class") << -1 << false << "1.1";
+        QTest::newRow("double click on 1.2") << 1 << true << "1.2";
+    }
+
+    void openingARowViewsItsClass()
+    {
+        QFETCH(int, child);
+        QFETCH(bool, doubleClick);
+        QFETCH(QString, classCode);
+        fillSampleSchool(m_db->folder());
+        ClashListWindow *w = openClashList();
+        QVERIFY(w);
+        QTreeWidgetItem *item = w->List1->topLevelItem(0);
+        if (child >= 0)
+            item = item->child(child);
+        w->List1->setCurrentItem(item);
+        w->List1->setFocus();
+        if (doubleClick) {
+            const QRect cell = w->List1->visualItemRect(item);
+            QVERIFY(cell.isValid());
+            QTest::mousePress(w->List1->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseRelease(w->List1->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(w->List1->viewport(), Qt::LeftButton, {}, cell.center());
+        } else {
+            QTest::keyClick(w->List1, Qt::Key_Return);
+        }
+        auto *arrangement = shell::forms().instance<ArrangementWindow>(QStringLiteral("Form2"));
+        QVERIFY(arrangement);
+        QVERIFY(arrangement->isVisible());
+        QCOMPARE(arrangement->currentClassCode(), classCode);
+        QVERIFY(!arrangement->isEditing());
+        // Tuesday period 1 of either class is 数学, taught by 周明远.
+        QCOMPARE(arrangement->Combo3[1]->currentText(), QStringLiteral("数学"));
+        QCOMPARE(arrangement->Combo2[1]->currentText(), QStringLiteral("周明远"));
+        QVERIFY(m_ui.messages.isEmpty());
+    }
+
+    void aClassBeingEditedKeepsItsChanges()
+    {
+        fillSampleSchool(m_db->folder());
+        auto *arrangement = qobject_cast<ArrangementWindow *>(shell::forms().show(QStringLiteral("Form2")));
+        QVERIFY(arrangement);
+        arrangement->Combo1[0]->setEditText(QStringLiteral("2"));
+        arrangement->Combo1[1]->setEditText(QStringLiteral("1"));
+        arrangement->onCbClicked(1);
+        QVERIFY(arrangement->isEditing());
+        arrangement->Combo3[0]->setEditText(QStringLiteral("体育"));
+
+        ClashListWindow *w = openClashList();
+        QVERIFY(w);
+        w->onList1Activated(w->List1->topLevelItem(0)->child(1));
+        QCOMPARE(arrangement->currentClassCode(), QStringLiteral("2.1"));
+        QVERIFY(arrangement->isEditing());
+        QCOMPARE(arrangement->Combo3[0]->currentText(), QStringLiteral("体育"));
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY(m_ui.lastText().contains(QStringLiteral("1.2班")));
+    }
+
+    void noClashesThenRefreshShowsANewOne()
+    {
+        QVERIFY(plantStaff(*m_db, {"A", "B"}));
+        QVERIFY(plantLessons(*m_db, {"1.1|数学|A|1|1", "1.2|数学|B|1|1"}));
+        ClashListWindow *w = openClashList();
+        QVERIFY(w);
+        QCOMPARE(w->List1->topLevelItemCount(), 0);
+        QCOMPARE(w->Label1->text(), QStringLiteral("没有重课"));
+
+        QVERIFY(plantLessons(*m_db, {"1.3|物理|B|1|1"}));
+        QCOMPARE(w->List1->topLevelItemCount(), 0); // read when asked, not behind the user's back
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QCOMPARE(topRows(w->List1), QStringList{QStringLiteral("B|星期一|1|1.2班 数学、1.3班 物理")});
+        QVERIFY(w->Label1->text().contains(QStringLiteral("共 1 处重课")));
+    }
+
+    void pdfHoldsHeadingDateAndEveryRow_data()
+    {
+        QTest::addColumn<int>("planted"); // clashes planted beyond the sample's one; -1 = none at all
+        QTest::addColumn<int>("pages");
+        QTest::newRow("the sample's one clash") << 0 << 1;
+        QTest::newRow("none") << -1 << 1;
+        QTest::newRow("many: more than one page") << 60 << 2;
+    }
+
+    void pdfHoldsHeadingDateAndEveryRow()
+    {
+        QFETCH(int, planted);
+        QFETCH(int, pages);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        if (planted >= 0)
+            fillSampleSchool(m_db->folder());
+        QStringList staff;
+        QStringList lessons;
+        for (int i = 0; i < planted; ++i) {
+            const QString name = QStringLiteral("教师%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+            staff << name;
+            lessons << QStringLiteral("5.%1|体育|%2|3|%3").arg(i + 1).arg(name).arg(i % 10 + 1)
+                    << QStringLiteral("6.%1|体育|%2|3|%3").arg(i + 1).arg(name).arg(i % 10 + 1);
+        }
+        QVERIFY(plantStaff(*m_db, staff));
+        QVERIFY(plantLessons(*m_db, lessons));
+
+        ClashListWindow *w = openClashList();
+        QVERIFY(w);
+        const auto report = w->makeReport(QDate(2026, 12, 22));
+        QCOMPARE(w->clashRows().size(), planted + 1);
+        QCOMPARE(report->pageCount(), pages);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("clashes.pdf"));
+        QString error;
+        QVERIFY2(report->writePdf(pdf, &error), qPrintable(error));
+        const QString text = pdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("全校重课一览")));
+        QVERIFY(text.contains(QStringLiteral("2026年12月22日")));
+        if (planted < 0) {
+            QVERIFY(text.contains(QStringLiteral("没有重课")));
+            QVERIFY(!text.contains(QStringLiteral("周明远")));
+            return;
+        }
+        QVERIFY(text.contains(QStringLiteral("周明远")));
+        QVERIFY(text.contains(QStringLiteral("1.1班 数学、1.2班 数学")));
+        QVERIFY(text.contains(QStringLiteral("星期二")));
+        for (const QString &name : staff)
+            QVERIFY2(text.contains(name), qPrintable(name));
+        QVERIFY(text.contains(QStringLiteral("共 %1 处重课").arg(planted + 1)));
+    }
+
+    void printButtonOpensThePreview()
+    {
+        fillSampleSchool(m_db->folder());
+        ClashListWindow *w = openClashList();
+        QVERIFY(w);
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        QPrintPreviewDialog *preview = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *p = qobject_cast<QPrintPreviewDialog *>(top); p && p->isVisible())
+                preview = p;
+        }
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("全校重课一览 - 打印预览"));
+        preview->close();
+        QTRY_VERIFY(!preview->isVisible());
+    }
+
+    void freeTeachersForTheChosenSlot_data()
+    {
+        QTest::addColumn<int>("weekdayIndex");
+        QTest::addColumn<int>("periodIndex"); // 0 = 全天
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Tuesday period 1")
+            << 1 << 1
+            << QStringList{"林书言|0|15", "陈雨桐|5|15", "赵文博|0|20", "孙晓岚|4|19", "吴志诚|0|20",
+                           "郑佳怡|5|20", "高思源|0|20", "许静安|5|20", "唐一鸣|0|5"};
+        QTest::newRow("Friday, all day")
+            << 4 << 0 << QStringList{"周明远|0|21", "赵文博|0|20", "郑佳怡|0|20", "高思源|0|20", "冯若溪|0|5"};
+    }
+
+    void freeTeachersForTheChosenSlot()
+    {
+        QFETCH(int, weekdayIndex);
+        QFETCH(int, periodIndex);
+        QFETCH(QStringList, expected);
+        fillSampleSchool(m_db->folder());
+        auto *w = qobject_cast<FreeTeachersWindow *>(openFromMenu(QStringLiteral("空闲教师查询")));
+        QVERIFY(w);
+        // Monday, all day, at first.
+        QCOMPARE(w->chosenWeekday(), 1);
+        QCOMPARE(w->chosenPeriod(), 0);
+        w->Combo1->setCurrentIndex(weekdayIndex);
+        w->Combo2->setCurrentIndex(periodIndex);
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QCOMPARE(topRows(w->List1), expected);
+        QVERIFY(w->Label3->text().contains(QStringLiteral("空闲教师 %1 位").arg(expected.size())));
+    }
+};
+
+TARNWELL_TEST_MAIN(TestClashWindows)
+#include "tst_clashwindows.moc"
