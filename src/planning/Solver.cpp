@@ -23,6 +23,7 @@ struct Need
 {
     QString subject;   // as the plan names it, trimmed
     int count = 0;     // periods still to place
+    int perDay = kDefaultPerDay;
     int teacher = -1;  // index into Problem::teachers
     std::array<int, kWeekdays> dayCap{}; // at most this many more on each weekday
     std::array<int, kWeekdays> fixedOnDay{};
@@ -118,6 +119,7 @@ Problem buildProblem(const SolverInput &input)
             if (need.count <= 0)
                 continue;
             const int perDay = qMax(1, entry.perDay);
+            need.perDay = perDay;
             for (int d = 0; d < kWeekdays; ++d)
                 need.dayCap[d] = qMax(0, perDay - need.fixedOnDay[d]);
 
@@ -171,8 +173,9 @@ Problem buildProblem(const SolverInput &input)
                                           .arg(need.count)});
             } else if (roomByDay < need.count) {
                 problem.unmet.append({cls.code, need.subject,
-                                      QStringLiteral("%1：每天最多排到计划的上限，剩余空位中只排得下 %2 节，计划需要 %3 节")
+                                      QStringLiteral("%1：每天最多 %2 节，剩余空位中只排得下 %3 节，计划需要 %4 节")
                                           .arg(need.subject)
+                                          .arg(need.perDay)
                                           .arg(roomByDay)
                                           .arg(need.count)});
             }
