@@ -389,11 +389,22 @@ public:
     WeekSpace(WeekSpace &other)
         : Space(other)
         , m_group(other.m_group)
+        , m_restart(other.m_restart)
     {
         m_x.update(*this, other.m_x);
     }
 
     Space *copy() override { return new WeekSpace(*this); }
+
+    // Each restart breaks the heuristic's near-ties another way, so it does
+    // not walk into the same dead end again; the model stays the same, so a
+    // search that runs out without hitting its cutoff proves there is none.
+    bool slave(const MetaInfo &mi) override
+    {
+        if (mi.type() == MetaInfo::RESTART)
+            m_restart = mi.restart();
+        return true;
+    }
 
     // The subject of each slot variable once solved: 0 free, else need j.
     std::vector<int> values() const
@@ -466,12 +477,24 @@ private:
                 score = (sameDay == 0 ? 0.1 : -0.1 * sameDay) - (beside[j] ? 0.3 : 0.0);
             }
             score += urgency;
+            if (space.m_restart > 0)
+                score += 0.15 * noise(var, j, space.m_restart);
             if (score > bestScore) {
                 bestScore = score;
                 best = j;
             }
         }
         return best;
+    }
+
+    // A fixed pseudo-random number in [0, 1) for a variable, value and restart.
+    static double noise(int var, int value, unsigned long restart)
+    {
+        quint64 h = quint64(var) * 0x9E3779B97F4A7C15ULL ^ quint64(value) * 0xC2B2AE3D27D4EB4FULL ^ restart * 0x165667B19E3779F9ULL;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        return double(h % 1'000'000) / 1'000'000.0;
     }
 
     // Periods the teacher still has to give, over the slots still open to them.
@@ -499,6 +522,7 @@ private:
 
     std::shared_ptr<const Group> m_group;
     IntVarArray m_x;
+    unsigned long m_restart = 0;
 };
 
 // Ends a search at the time limit or when cancelled, and reports progress.
@@ -543,6 +567,11 @@ private:
     qint64 m_lastReport = 0;
 };
 
+// Failures before the first restart (Luby sequence). On the generated
+// schools 200 finds every grade of 200 classes within seconds; 1000 and
+// more left some grades to the run without the spread rule.
+constexpr unsigned long kRestartScale = 200;
+
 enum class Outcome { Found, None, TimedOut, Cancelled };
 
 Outcome searchGroup(const std::shared_ptr<const Group> &group, bool strict, const QElapsedTimer &clock,
@@ -559,7 +588,10 @@ Outcome searchGroup(const std::shared_ptr<const Group> &group, bool strict, cons
     // so memory stays small on a whole school.
     searchOptions.c_d = 64;
     searchOptions.a_d = 16;
-    DFS<WeekSpace> engine(root.get(), searchOptions);
+    // Restarts after a growing number of failures: a wrong early choice
+    // deep below the first slots is left behind instead of searched out.
+    searchOptions.cutoff = Search::Cutoff::luby(kRestartScale);
+    RBS<WeekSpace, DFS> engine(root.get(), searchOptions);
     root.reset();
     std::unique_ptr<WeekSpace> solution(engine.next());
     if (solution) {
