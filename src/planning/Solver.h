@@ -33,7 +33,9 @@ struct SolveResult
         Proposed,    // every plan of every class met: see proposals
         Unmet,       // some plan cannot be met: see unmet; nothing proposed
         NoSolution,  // each plan fits on its own, but not all together
-        TimedOut,    // the time limit ended the search before a proposal was complete
+        // The time limit ended the search first. The search stops at its
+        // first complete proposal, so none was found: nothing proposed.
+        TimedOut,
         Cancelled,
     };
 
