@@ -760,7 +760,8 @@ ProposalCheck checkProposal(const SolverInput &input, const QList<ClassProposal>
             const QString teacher = foldName(cls.teacherOfSubject(week[s]));
             if (!teacher.isEmpty())
                 ++taught[teacher][s];
-            if (periodOfSlot(s) < kPeriods && foldName(week[s]) == foldName(week[s + kWeekdays]))
+            if (periodOfSlot(s) < kPeriods && foldName(week[s]) == foldName(week[s + kWeekdays])
+                && (cls.week[s].trimmed().isEmpty() || cls.week[s + kWeekdays].trimmed().isEmpty()))
                 ++check.adjacent;
         }
         QSet<QString> seen;

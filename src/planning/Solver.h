@@ -69,7 +69,7 @@ struct ProposalCheck
     int clashes = 0;
     int unmet = 0;
     int overDay = 0;
-    int adjacent = 0;      // the same subject in two consecutive periods
+    int adjacent = 0;      // a filled slot next to the same subject in the period before or after
     int placed = 0;
 };
 ProposalCheck checkProposal(const SolverInput &input, const QList<ClassProposal> &proposals);

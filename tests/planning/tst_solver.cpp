@@ -245,6 +245,38 @@ private slots:
         }
     }
 
+    // Two periods of 数学 and only Monday periods 1 and 2 left: the pair in
+    // a row is what the plan needs. With a third free slot it is avoided.
+    void twiceInARowOnlyWhenThePlanNeedsIt_data()
+    {
+        QTest::addColumn<QList<int>>("empties");
+        QTest::addColumn<bool>("relaxed");
+        QTest::newRow("needed") << QList<int>{0, 5} << true;
+        QTest::newRow("avoidable") << QList<int>{0, 5, 10} << false;
+    }
+
+    void twiceInARowOnlyWhenThePlanNeedsIt()
+    {
+        QFETCH(QList<int>, empties);
+        QFETCH(bool, relaxed);
+        SolverInput in;
+        in.staff = staff();
+        ClassInput cls = makeClass("1.1", {{kMath, 2, 2}}, {{kMath, kZhou}});
+        for (QString &slot : cls.week)
+            slot = kStudy;
+        for (int s : empties)
+            cls.week[s].clear();
+        in.classes << cls;
+        const SolveResult result = solve(in);
+        QVERIFY(result.proposed());
+        QCOMPARE(result.relaxedSpread, relaxed);
+        const ProposalCheck check = checkProposal(in, result.proposals);
+        QCOMPARE(check.unmet, 0);
+        QCOMPARE(check.adjacent, relaxed ? 1 : 0);
+        if (!relaxed)
+            QCOMPARE(result.proposals[0].filled[5], QString());
+    }
+
     void cancelAndTimeLimitProposeNothing_data()
     {
         QTest::addColumn<bool>("cancel");
