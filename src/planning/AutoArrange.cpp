@@ -6,6 +6,10 @@
 #include "data/Recordset.h"
 #include "data/Transaction.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -22,6 +26,7 @@ const auto kTeachersOfClass =
 const auto kSlotsOfClass =
     QStringLiteral("select itimew, itimen, csjname from classarray where cclasscode = ? order by rowid");
 const auto kDeleteSlots = QStringLiteral("delete * from classarray where cclasscode = ?");
+const auto kCopyInto = QStringLiteral("vacuum into ?");
 const auto kInsertSlot =
     QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values (?, ?, ?, ?)");
 
@@ -196,6 +201,35 @@ void writeProposal(db::Connection &connection, const SolverInput &read, const QL
         }
     }
     transaction.commit();
+}
+
+QString backupBeforeWrite(db::Connection &connection)
+{
+    const QFileInfo source(connection.filePath());
+    const QDir folder = source.absoluteDir();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target;
+    for (int n = 1;; ++n) {
+        target = folder.absoluteFilePath(QStringLiteral("%1 排课前 %2%3.%4")
+                                             .arg(source.completeBaseName(), stamp,
+                                                  n == 1 ? QString() : QStringLiteral("-%1").arg(n), source.suffix()));
+        if (!QFileInfo::exists(target))
+            break;
+    }
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    try {
+        connection.Execute(kCopyInto, {partial});
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("the copy could not be named %1").arg(target),
+                          connection.filePath());
+    }
+    return target;
 }
 
 } // namespace planning

@@ -1,6 +1,7 @@
 #include "TempDatabase.h"
 
 #include "data/Connection.h"
+#include "data/AppFolder.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "planning/AutoArrange.h"
@@ -291,6 +292,33 @@ private slots:
             QCOMPARE(e.message(), QStringLiteral("班级 1.2 的课表在排课后已被修改，方案没有写入。请重新排课。"));
         }
         QCOMPARE(slotRows(fixture), before);
+    }
+
+    void backupIsACompleteCopyBesideTheFile()
+    {
+        TempDatabase fixture;
+        fillSchool(fixture);
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(fixture.folder()));
+        addPlans(conn);
+        const QString first = backupBeforeWrite(conn);
+        const QString second = backupBeforeWrite(conn);
+        QVERIFY(first != second);
+        for (const QString &path : {first, second}) {
+            const QFileInfo info(path);
+            QCOMPARE(info.absolutePath(), QFileInfo(fixture.filePath()).absolutePath());
+            QVERIFY(info.fileName().startsWith(QStringLiteral("dataUse 排课前 ")));
+            QVERIFY(info.fileName().endsWith(QStringLiteral(".mdb")));
+            QVERIFY(!QFileInfo::exists(path + ".part"));
+        }
+        // The copy opens as a database of its own with the same rows.
+        QTemporaryDir other;
+        QVERIFY(QFile::copy(first, db::databaseFilePath(other.path())));
+        db::Connection copy;
+        copy.Open(db::windowConnectionString(other.path()));
+        QCOMPARE(ClassPlanStore(copy).planOf("1.1"), ClassPlanStore(conn).planOf("1.1"));
+        db::Recordset rows = copy.Execute("select count(*) from classarray order by 1");
+        QCOMPARE(rows.value(0).toInt(), int(slotRows(fixture).size()));
     }
 
     void failureHalfWayLeavesEveryClassAsItWas()
