@@ -38,7 +38,9 @@ private:
 // teacher of each subject, their plans, the staff list, and the lessons
 // of every other class as busy slots of their teachers. For Scope::Class
 // the class is chosen even without a plan; for a grade or the school, the
-// classes with a plan. Throws db::DbError.
+// classes with a plan. A window whose combos hold edits not yet saved puts
+// what it shows into the class's week and teachers before solving; the
+// busy slots stay those of the stored rows. Throws db::DbError.
 SolverInput readArrangement(db::Connection &connection, Scope scope, const QString &key = {});
 
 // Writes the proposals into classarray in one transaction: each class's
