@@ -7,8 +7,10 @@
 #include "SampleSchool.h"
 
 #include "data/AppFolder.h"
+#include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
+#include "planning/ClassPlanStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +36,20 @@ int main(int argc, char *argv[])
     try {
         db::createDatabase(folder);
     } catch (const db::DbError &e) {
+        std::fprintf(stderr, "tarnwell-createdb: %s\n", qPrintable(e.userMessage()));
+        return 1;
+    }
+    // A new file starts with the table of per-class plans as well, so the
+    // automatic arrangement needs no question on first use.
+    try {
+        db::Connection connection;
+        connection.Open(db::windowConnectionString(folder));
+        planning::ClassPlanStore(connection).createTable();
+        connection.Close();
+    } catch (const db::DbError &e) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
         std::fprintf(stderr, "tarnwell-createdb: %s\n", qPrintable(e.userMessage()));
         return 1;
     }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "planning/PlanTypes.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace db {
+class Connection;
+}
+
+namespace planning {
+
+// Which classes a proposal fills.
+enum class Scope {
+    Class,   // the one class code given
+    Grade,   // every planned class of the grade given ("3")
+    School,  // every planned class
+};
+
+// A proposal that may not be written because a class changed after it was
+// read; nothing was written.
+class StaleClass : public std::runtime_error
+{
+public:
+    explicit StaleClass(const QString &classCode);
+    const QString &classCode() const { return m_classCode; }
+    // "班级 3.2 的课表在排课后已被修改，方案没有写入。请重新排课。"
+    QString message() const;
+
+private:
+    QString m_classCode;
+};
+
+// Reads what the solver needs from the database: the chosen classes' weeks
+// (the first row of each slot, as the arrangement window shows it), the
+// teacher of each subject, their plans, the staff list, and the lessons
+// of every other class as busy slots of their teachers. For Scope::Class
+// the class is chosen even without a plan; for a grade or the school, the
+// classes with a plan. A window whose combos hold edits not yet saved puts
+// what it shows into the class's week and teachers before solving; the
+// busy slots stay those of the stored rows. Throws db::DbError.
+SolverInput readArrangement(db::Connection &connection, Scope scope, const QString &key = {});
+
+// Writes the proposals into classarray in one transaction: each class's
+// rows replaced by its week as read plus the filled slots. First checks,
+// inside the transaction, that every class's stored week and teachers are
+// still what was read; otherwise throws StaleClass and writes nothing.
+// Proposals must be in the order of read.classes. Throws db::DbError.
+void writeProposal(db::Connection &connection, const SolverInput &read, const QList<ClassProposal> &proposals);
+
+// Copies the whole database, as it is now, to a new file beside it named
+// "dataUse 排课前 <date time>.mdb", before a proposal for several classes is
+// written. The copy is made under a temporary name and renamed into place,
+// so a file of that name is always complete. Returns its path. Throws
+// db::DbError.
+QString backupBeforeWrite(db::Connection &connection);
+
+} // namespace planning

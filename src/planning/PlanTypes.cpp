@@ -1,0 +1,20 @@
+#include "planning/PlanTypes.h"
+
+namespace planning {
+
+QString foldName(const QString &name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
+int ClassProposal::placedCount() const
+{
+    int count = 0;
+    for (const QString &subject : filled) {
+        if (!subject.isEmpty())
+            ++count;
+    }
+    return count;
+}
+
+} // namespace planning

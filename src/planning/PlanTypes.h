@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <bitset>
+
+namespace planning {
+
+// The week: 5 weekdays × 10 periods, slot i = 5·(period − 1) + (weekday − 1).
+inline constexpr int kWeekdays = 5;
+inline constexpr int kPeriods = 10;
+inline constexpr int kSlots = kWeekdays * kPeriods;
+inline constexpr int weekdayOfSlot(int slot) { return slot % kWeekdays + 1; }
+inline constexpr int periodOfSlot(int slot) { return slot / kWeekdays + 1; }
+inline constexpr int slotOf(int weekday, int period) { return kWeekdays * (period - 1) + (weekday - 1); }
+
+inline constexpr int kMaxWeekly = 10;
+inline constexpr int kDefaultPerDay = 2;
+
+using Week = std::array<QString, kSlots>;
+using BusyWeek = std::bitset<kSlots>;
+
+// Names and codes match trimmed and without regard to case, as the
+// engine's columns compare them.
+QString foldName(const QString &name);
+
+// How many periods of one subject a class gets per week, and at most how
+// many on one day.
+struct PlanEntry
+{
+    QString subject;
+    int weekly = 0;
+    int perDay = kDefaultPerDay;
+
+    friend bool operator==(const PlanEntry &, const PlanEntry &) = default;
+};
+
+// One class as it was read: its week as stored (first row per slot), the
+// teacher of each subject, and its plan in the order kept.
+struct ClassInput
+{
+    QString code;
+    Week week;                      // as stored; empty where nothing is placed
+    QHash<QString, QString> teacherOf; // folded subject -> teacher as stored
+    QList<PlanEntry> plan;
+
+    QString teacherOfSubject(const QString &subject) const { return teacherOf.value(foldName(subject)); }
+};
+
+// Everything the solver needs, read once.
+struct SolverInput
+{
+    QList<ClassInput> classes;       // the classes to fill
+    QStringList staff;               // the staff list's names as stored
+    // Slots in which a teacher already teaches a class that is not being
+    // filled, by folded teacher name.
+    QHash<QString, BusyWeek> busyElsewhere;
+};
+
+// What the solver proposes for one class: a subject for each slot it fills;
+// week that were placed already, or stay free, are empty.
+struct ClassProposal
+{
+    QString code;
+    Week filled;
+
+    int placedCount() const;
+};
+
+// A plan that cannot be met, and why, in the office's words.
+struct Unmet
+{
+    QString classCode;
+    QString subject;   // empty when the reason concerns the whole class
+    QString reason;
+};
+
+} // namespace planning

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "planning/PlanTypes.h"
+
+#include <atomic>
+#include <functional>
+
+namespace planning {
+
+struct SolveProgress
+{
+    int groupsDone = 0;   // groups of classes that share teachers, solved so far
+    int groups = 0;
+    int classesDone = 0;
+    int classes = 0;
+    qint64 elapsedMs = 0;
+    qint64 limitMs = 0;
+};
+
+struct SolveOptions
+{
+    qint64 timeLimitMs = 60'000;
+    // Set from another thread to end the search early; nothing is proposed.
+    const std::atomic<bool> *cancel = nullptr;
+    // Called on the solving thread, after each group and every few tenths
+    // of a second while one is searched.
+    std::function<void(const SolveProgress &)> progress;
+};
+
+struct SolveResult
+{
+    enum class Status {
+        Proposed,    // every plan of every class met: see proposals
+        Unmet,       // some plan cannot be met: see unmet; nothing proposed
+        NoSolution,  // each plan fits on its own, but not all together
+        // The time limit ended the search first. The search stops at its
+        // first complete proposal, so none was found: nothing proposed.
+        TimedOut,
+        Cancelled,
+    };
+
+    Status status = Status::Unmet;
+    QList<ClassProposal> proposals; // one per class, in input order, when Proposed
+    QList<Unmet> unmet;
+    int groups = 0;
+    // True when some subject had to be placed twice in a row.
+    bool relaxedSpread = false;
+    qint64 elapsedMs = 0;
+
+    bool proposed() const { return status == Status::Proposed; }
+    int placedCount() const;
+    // One line per unmet plan, "数学：…", for a message box.
+    QString unmetText() const;
+};
+
+// Fills the empty slots of the input's classes to meet their plans, never
+// putting a teacher into two classes at one weekday and period.
+SolveResult solve(const SolverInput &input, const SolveOptions &options = {});
+
+// The reasons, found without searching, why the plans cannot be met.
+// Empty when each of them fits in the free slots on its own.
+QList<Unmet> quickChecks(const SolverInput &input);
+
+// What a finished week breaks, counted over the classes filled together
+// with the stored lessons of the others: a teacher twice in one slot
+// (clashes), plans not met exactly (unmet), a day over its maximum.
+struct ProposalCheck
+{
+    int clashes = 0;
+    int unmet = 0;
+    int overDay = 0;
+    int adjacent = 0;      // a filled slot next to the same subject in the period before or after
+    int placed = 0;
+};
+ProposalCheck checkProposal(const SolverInput &input, const QList<ClassProposal> &proposals);
+
+} // namespace planning

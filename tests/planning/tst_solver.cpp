@@ -1,0 +1,322 @@
+#include "planning/Solver.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace planning;
+
+Q_DECLARE_METATYPE(planning::SolveResult::Status)
+
+namespace {
+
+const QString kMath = QStringLiteral("数学");
+const QString kChinese = QStringLiteral("语文");
+const QString kEnglish = QStringLiteral("英语");
+const QString kZhou = QStringLiteral("周明远");
+const QString kLi = QStringLiteral("李华");
+const QString kWang = QStringLiteral("王芳");
+const QString kStudy = QStringLiteral("自习"); // placed, taught by nobody
+
+ClassInput makeClass(const QString &code, QList<PlanEntry> plan, QHash<QString, QString> teachers)
+{
+    ClassInput cls;
+    cls.code = code;
+    cls.plan = std::move(plan);
+    for (auto it = teachers.cbegin(); it != teachers.cend(); ++it)
+        cls.teacherOf.insert(foldName(it.key()), it.value());
+    return cls;
+}
+
+// Every slot placed with 自习 except the ones listed.
+void onlyEmpty(ClassInput &cls, std::initializer_list<int> empties)
+{
+    for (QString &slot : cls.week)
+        slot = kStudy;
+    for (int s : empties)
+        cls.week[s].clear();
+}
+
+BusyWeek busyAllBut(int freeSlots)
+{
+    BusyWeek busy;
+    busy.set();
+    for (int s = 0; s < freeSlots; ++s)
+        busy.reset(s * 7 % kSlots);
+    return busy;
+}
+
+QStringList staff() { return {kZhou, QStringLiteral("  李华 "), kWang}; }
+
+// The fixtures, by name; each small enough to check by hand.
+SolverInput fixture(const QString &name)
+{
+    SolverInput in;
+    in.staff = staff();
+    if (name == "two classes share a teacher") {
+        // 周明远 teaches 数学 in both classes and is busy elsewhere on
+        // Monday and Tuesday.
+        in.classes << makeClass("1.1", {{kMath, 5, 2}, {kChinese, 6, 2}, {kEnglish, 4, 2}},
+                                {{kMath, kZhou}, {kChinese, kLi}, {kEnglish, kWang}});
+        in.classes << makeClass("1.2", {{kMath, 5, 2}, {kChinese, 6, 2}},
+                                {{kMath, QStringLiteral(" 周明远 ")}, {kChinese, kWang}});
+        BusyWeek busy;
+        for (int s = 0; s < kSlots; ++s) {
+            if (weekdayOfSlot(s) <= 2)
+                busy.set(s);
+        }
+        in.busyElsewhere.insert(foldName(kZhou), busy);
+    } else if (name == "placed lessons kept") {
+        ClassInput cls = makeClass("2.3", {{kMath, 4, 2}, {kChinese, 3, 1}}, {{kMath, kZhou}, {kChinese, kLi}});
+        cls.week[0] = kMath;         // counts towards the plan
+        cls.week[5] = kStudy;
+        cls.week[slotOf(3, 4)] = kChinese;
+        cls.week[49] = QStringLiteral("班会");
+        in.classes << cls;
+    } else if (name == "daily maximum") {
+        in.classes << makeClass("3.1", {{kMath, 10, 2}, {kChinese, 5, 1}}, {{kMath, kZhou}, {kChinese, kLi}});
+    } else if (name == "teacher short of free slots") {
+        in.classes << makeClass("1.1", {{kMath, 6, 2}}, {{kMath, kZhou}});
+        in.busyElsewhere.insert(foldName(kZhou), busyAllBut(5));
+    } else if (name == "teacher short over two classes") {
+        in.classes << makeClass("1.1", {{kMath, 3, 2}}, {{kMath, kZhou}});
+        in.classes << makeClass("1.2", {{kMath, 3, 2}}, {{kMath, kZhou}});
+        in.busyElsewhere.insert(foldName(kZhou), busyAllBut(5));
+    } else if (name == "daily maximum too tight") {
+        ClassInput cls = makeClass("1.1", {{kMath, 6, 1}}, {{kMath, kZhou}});
+        in.classes << cls;
+    } else if (name == "teacher removed from the staff") {
+        in.classes << makeClass("1.1", {{kMath, 4, 2}, {kChinese, 3, 2}}, {{kMath, QStringLiteral("赵六")}, {kChinese, kLi}});
+    } else if (name == "subject without a teacher") {
+        in.classes << makeClass("1.1", {{kMath, 4, 2}, {kChinese, 3, 2}}, {{kChinese, kLi}});
+    } else if (name == "more planned than empty slots") {
+        ClassInput cls = makeClass("1.1", {{kMath, 3, 2}, {kChinese, 3, 2}}, {{kMath, kZhou}, {kChinese, kLi}});
+        onlyEmpty(cls, {0, 1, 2, 3, 4});
+        in.classes << cls;
+    } else if (name == "each fits, not together") {
+        // Two empty slots per class, Monday and Tuesday period 1. 李华 is
+        // busy on Monday, so 1.1 has 周明远 on Monday, hence 1.2 has him on
+        // Tuesday and 王芳 on Monday, where she is busy.
+        ClassInput a = makeClass("1.1", {{kMath, 1, 2}, {kChinese, 1, 2}}, {{kMath, kZhou}, {kChinese, kLi}});
+        ClassInput b = makeClass("1.2", {{kMath, 1, 2}, {kEnglish, 1, 2}}, {{kMath, kZhou}, {kEnglish, kWang}});
+        onlyEmpty(a, {0, 1});
+        onlyEmpty(b, {0, 1});
+        in.classes << a << b;
+        in.busyElsewhere[foldName(kLi)].set(0);
+        in.busyElsewhere[foldName(kWang)].set(0);
+    } else if (name == "nothing planned") {
+        in.classes << makeClass("1.1", {{kMath, 0, 2}}, {{kMath, kZhou}});
+    }
+    return in;
+}
+
+int countOf(const ClassInput &cls, const ClassProposal &p, const QString &subject, int weekday = 0)
+{
+    int n = 0;
+    for (int s = 0; s < kSlots; ++s) {
+        if (weekday != 0 && weekdayOfSlot(s) != weekday)
+            continue;
+        const QString at = cls.week[s].isEmpty() ? p.filled[s] : cls.week[s];
+        n += at == subject ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+class TestSolver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void solves_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<SolveResult::Status>("status");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<int>("placed");
+
+        using S = SolveResult::Status;
+        QTest::newRow("feasible 2 classes") << "two classes share a teacher" << S::Proposed << QStringList{} << 26;
+        QTest::newRow("fixed kept") << "placed lessons kept" << S::Proposed << QStringList{} << 5;
+        QTest::newRow("per-day max") << "daily maximum" << S::Proposed << QStringList{} << 15;
+        QTest::newRow("nothing to place") << "nothing planned" << S::Proposed << QStringList{} << 0;
+        QTest::newRow("6 needed, 5 free")
+            << "teacher short of free slots" << S::Unmet
+            << QStringList{"数学：周明远在剩余空位中只有 5 节空闲，计划需要 6 节"} << 0;
+        QTest::newRow("6 needed over two classes, 5 free")
+            << "teacher short over two classes" << S::Unmet
+            << QStringList{"数学：周明远在剩余空位中只有 5 节空闲，1.1、1.2 的计划共需 6 节",
+                           "数学：周明远在剩余空位中只有 5 节空闲，1.1、1.2 的计划共需 6 节"}
+            << 0;
+        QTest::newRow("one a day, six a week")
+            << "daily maximum too tight" << S::Unmet
+            << QStringList{"数学：每天最多 1 节，剩余空位中只排得下 5 节，计划需要 6 节"} << 0;
+        QTest::newRow("removed teacher")
+            << "teacher removed from the staff" << S::Unmet << QStringList{"数学：任课教师 赵六 不在教师名单中"} << 0;
+        QTest::newRow("no teacher")
+            << "subject without a teacher" << S::Unmet << QStringList{"数学：没有任课教师，计划需要 4 节"} << 0;
+        QTest::newRow("class too full")
+            << "more planned than empty slots" << S::Unmet << QStringList{"1.1 班：计划还需 6 节，剩余空位只有 5 个"} << 0;
+        QTest::newRow("only together infeasible")
+            << "each fits, not together" << S::NoSolution
+            << QStringList{"1.1、1.2：各科计划单独都排得下，但共用的任课教师无法同时排开"} << 0;
+    }
+
+    void solves()
+    {
+        QFETCH(QString, name);
+        QFETCH(SolveResult::Status, status);
+        QFETCH(QStringList, reasons);
+        QFETCH(int, placed);
+
+        const SolverInput in = fixture(name);
+        QVERIFY(!in.classes.isEmpty());
+        const SolveResult result = solve(in);
+        QCOMPARE(result.status, status);
+        QStringList said;
+        for (const Unmet &u : result.unmet)
+            said << u.reason;
+        QCOMPARE(said, reasons);
+        QCOMPARE(result.placedCount(), placed);
+        if (status != SolveResult::Status::Proposed) {
+            QVERIFY(result.proposals.isEmpty());
+            return;
+        }
+
+        QCOMPARE(result.proposals.size(), in.classes.size());
+        const ProposalCheck check = checkProposal(in, result.proposals);
+        QCOMPARE(check.clashes, 0);
+        QCOMPARE(check.unmet, 0);
+        QCOMPARE(check.overDay, 0);
+        for (int c = 0; c < in.classes.size(); ++c) {
+            const ClassInput &cls = in.classes.at(c);
+            const ClassProposal &p = result.proposals.at(c);
+            QCOMPARE(p.code, cls.code);
+            for (int s = 0; s < kSlots; ++s) {
+                // Placed slots are never filled; only planned subjects are.
+                if (!cls.week[s].isEmpty())
+                    QVERIFY2(p.filled[s].isEmpty(), qPrintable(QString::number(s)));
+                else if (!p.filled[s].isEmpty())
+                    QVERIFY(std::any_of(cls.plan.cbegin(), cls.plan.cend(),
+                                        [&](const PlanEntry &e) { return e.subject == p.filled[s]; }));
+                // Nothing taught twice in a row here: the plans leave room.
+                if (periodOfSlot(s) < kPeriods && !p.filled[s].isEmpty())
+                    QVERIFY(p.filled[s] != (cls.week[s + 5].isEmpty() ? p.filled[s + 5] : cls.week[s + 5]));
+            }
+            for (const PlanEntry &e : cls.plan) {
+                QCOMPARE(countOf(cls, p, e.subject), e.weekly);
+                for (int d = 1; d <= kWeekdays; ++d)
+                    QVERIFY(countOf(cls, p, e.subject, d) <= e.perDay);
+            }
+        }
+    }
+
+    // The checks above rest on checkProposal; it must see what it counts.
+    void checkCountsClashesAndBreaches()
+    {
+        SolverInput in = fixture("two classes share a teacher");
+        QList<ClassProposal> proposals{{"1.1", {}}, {"1.2", {}}};
+        proposals[0].filled[slotOf(3, 1)] = kMath;
+        proposals[1].filled[slotOf(3, 1)] = kMath;   // 周明远 in both at once
+        proposals[1].filled[slotOf(1, 2)] = kMath;   // and on a day he is busy
+        proposals[0].filled[slotOf(4, 1)] = kChinese;
+        proposals[0].filled[slotOf(4, 2)] = kChinese;
+        proposals[0].filled[slotOf(4, 3)] = kChinese; // three on one day, in a row
+        const ProposalCheck check = checkProposal(in, proposals);
+        QCOMPARE(check.clashes, 2);
+        QCOMPARE(check.overDay, 1);
+        QCOMPARE(check.adjacent, 2);
+        QCOMPARE(check.unmet, 5); // no class meets any of its five plans
+        QCOMPARE(check.placed, 6);
+    }
+
+    void twoClassesOfOneTeacherNeverMeet()
+    {
+        const SolverInput in = fixture("two classes share a teacher");
+        const SolveResult result = solve(in);
+        QVERIFY(result.proposed());
+        const BusyWeek busy = in.busyElsewhere.value(foldName(kZhou));
+        for (int s = 0; s < kSlots; ++s) {
+            const bool first = result.proposals[0].filled[s] == kMath;
+            const bool second = result.proposals[1].filled[s] == kMath;
+            QVERIFY(!(first && second));
+            QVERIFY(!((first || second) && busy.test(s)));
+        }
+    }
+
+    // Two periods of 数学 and only Monday periods 1 and 2 left: the pair in
+    // a row is what the plan needs. With a third free slot it is avoided.
+    void twiceInARowOnlyWhenThePlanNeedsIt_data()
+    {
+        QTest::addColumn<QList<int>>("empties");
+        QTest::addColumn<bool>("relaxed");
+        QTest::newRow("needed") << QList<int>{0, 5} << true;
+        QTest::newRow("avoidable") << QList<int>{0, 5, 10} << false;
+    }
+
+    void twiceInARowOnlyWhenThePlanNeedsIt()
+    {
+        QFETCH(QList<int>, empties);
+        QFETCH(bool, relaxed);
+        SolverInput in;
+        in.staff = staff();
+        ClassInput cls = makeClass("1.1", {{kMath, 2, 2}}, {{kMath, kZhou}});
+        for (QString &slot : cls.week)
+            slot = kStudy;
+        for (int s : empties)
+            cls.week[s].clear();
+        in.classes << cls;
+        const SolveResult result = solve(in);
+        QVERIFY(result.proposed());
+        QCOMPARE(result.relaxedSpread, relaxed);
+        const ProposalCheck check = checkProposal(in, result.proposals);
+        QCOMPARE(check.unmet, 0);
+        QCOMPARE(check.adjacent, relaxed ? 1 : 0);
+        if (!relaxed)
+            QCOMPARE(result.proposals[0].filled[5], QString());
+    }
+
+    void cancelAndTimeLimitProposeNothing_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<SolveResult::Status>("status");
+        QTest::newRow("cancelled") << true << SolveResult::Status::Cancelled;
+        QTest::newRow("no time") << false << SolveResult::Status::TimedOut;
+    }
+
+    void cancelAndTimeLimitProposeNothing()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(SolveResult::Status, status);
+        std::atomic<bool> flag{cancel};
+        SolveOptions options;
+        options.cancel = &flag;
+        options.timeLimitMs = cancel ? 60'000 : 0;
+        const SolveResult result = solve(fixture("two classes share a teacher"), options);
+        QCOMPARE(result.status, status);
+        QVERIFY(result.proposals.isEmpty());
+    }
+
+    void progressReportsEachGroup()
+    {
+        SolverInput in = fixture("two classes share a teacher");
+        // A third class with teachers of its own is a group of its own.
+        in.classes << makeClass("1.3", {{kEnglish, 3, 1}}, {{kEnglish, QStringLiteral("钱七")}});
+        in.staff << QStringLiteral("钱七");
+        QList<SolveProgress> seen;
+        SolveOptions options;
+        options.progress = [&](const SolveProgress &p) { seen << p; };
+        const SolveResult result = solve(in, options);
+        QVERIFY(result.proposed());
+        QCOMPARE(result.groups, 2);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last().groupsDone, 2);
+        QCOMPARE(seen.last().groups, 2);
+        QCOMPARE(seen.last().classesDone, 3);
+        QCOMPARE(checkProposal(in, result.proposals).unmet, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSolver)
+#include "tst_solver.moc"
