@@ -3,7 +3,6 @@
 #include "arrangement/Shapes.h"
 #include "data/AppFolder.h"
 #include "data/DbError.h"
-#include "data/Transaction.h"
 #include "shell/Appearance.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
@@ -25,20 +24,6 @@ namespace arrangement {
 namespace {
 
 const auto kWindowTitle = QStringLiteral("课程安排");
-
-const auto kSelectTeachers = QStringLiteral("select * from teacher");
-const auto kSelectSubjects = QStringLiteral("select * from subject");
-// One text per lookup kind, so each is prepared once per connection; the
-// first matching row is the one shown, and only that one is fetched.
-const auto kTeacherOfSubject = QStringLiteral(
-    "select cteacher from trclass where cclasscode = ? and csubject = ? order by rowid limit 1");
-const auto kSubjectOfSlot = QStringLiteral(
-    "select csjname from classarray where cclasscode = ? and itimew = ? and itimen = ? order by rowid limit 1");
-const auto kDeleteTeachers = QStringLiteral("delete * from trclass where cclasscode = ?");
-const auto kInsertTeacher = QStringLiteral("insert into trclass (cclasscode, csubject, cteacher) values (?, ?, ?)");
-const auto kDeleteSlots = QStringLiteral("delete * from classarray where cclasscode = ?");
-const auto kInsertSlot =
-    QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values (?, ?, ?, ?)");
 
 const auto kUnfoldCaption = QStringLiteral(">>");
 const auto kFoldCaption = QStringLiteral("<<");
@@ -136,13 +121,6 @@ private:
 };
 
 } // namespace
-
-const ArrangementWindow::Statements &ArrangementWindow::statements()
-{
-    static const Statements texts{kTeacherOfSubject, kSubjectOfSlot, kDeleteTeachers,
-                                  kInsertTeacher,    kDeleteSlots,   kInsertSlot};
-    return texts;
-}
 
 ArrangementWindow::ArrangementWindow()
     : shell::Form(QStringLiteral("Form2"))
@@ -307,15 +285,17 @@ void ArrangementWindow::onFormLoad()
     bool failed = false;
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_teachers.Open(kSelectTeachers, m_connection, db::CursorType::Static, db::LockType::Optimistic);
-        m_subjects.Open(kSelectSubjects, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+        m_teacherNames = m_staff.names();
+        m_subjectList.read();
+        // The layout has ten subject rows; a longer table shows its first ten.
+        m_subjectNames = m_subjectList.names(kSubjectRows);
+        m_subjectList.close();
     } catch (const std::exception &) {
         failed = true;
     }
     m_foldedHeight = 4090;
     m_unfoldedHeight = 9000;
-    // The layout has ten subject rows; a longer table shows its first ten.
-    m_subjectCount = m_subjects.isOpen() ? qMin(m_subjects.RecordCount(), int(kSubjectRows)) : 0;
+    m_subjectCount = int(m_subjectNames.size());
     try {
         FillLists();
     } catch (const std::exception &) {
@@ -334,25 +314,12 @@ void ArrangementWindow::onFormUnload(bool &cancel)
     Q_UNUSED(cancel)
     Timer1->stop();
     Timer2->stop();
-    m_teachers.Close();
-    m_subjects.Close();
-    m_teacherLookup.Close();
-    m_slotLookup.Close();
     m_connection.Close();
 }
 
 void ArrangementWindow::FillLists()
 {
     const Assigning assigning(m_assigning);
-
-    QStringList teacherNames;
-    if (m_teachers.isOpen() && m_teachers.RecordCount() > 0) {
-        teacherNames.reserve(m_teachers.RecordCount());
-        for (m_teachers.MoveFirst(); !m_teachers.eof(); m_teachers.MoveNext())
-            teacherNames << m_teachers.text(0);
-    }
-    if (m_subjectCount > 0)
-        m_subjects.MoveFirst();
 
     for (QComboBox *selector : Combo1)
         selector->clearEditText();
@@ -367,9 +334,8 @@ void ArrangementWindow::FillLists()
     for (int i = 0; i < kSubjectRows; ++i) {
         setComboText(Combo2[i], QString());
         if (i < m_subjectCount) {
-            Label2[i]->setText(m_subjects.text(QStringLiteral("csjname")));
+            Label2[i]->setText(m_subjectNames.at(i));
             subjectNames << Label2[i]->text();
-            m_subjects.MoveNext();
         } else {
             Label2[i]->hide();
             Combo2[i]->hide();
@@ -378,7 +344,7 @@ void ArrangementWindow::FillLists()
     }
 
     for (int i = 0; i < m_subjectCount; ++i) {
-        Combo2[i]->addItems(teacherNames);
+        Combo2[i]->addItems(m_teacherNames);
         setComboText(Combo2[i], QString());
     }
     for (QComboBox *slot : Combo3) {
@@ -455,14 +421,13 @@ void ArrangementWindow::view()
 
 void ArrangementWindow::LoadClass()
 {
+    // Box by box, so that a failure part way leaves what was read shown.
     for (int i = 0; i < m_subjectCount; ++i) {
-        m_teacherLookup = m_connection.Execute(kTeacherOfSubject, {m_currentClassCode, Label2[i]->text().trimmed()});
-        m_combo2Tag[i] = m_teacherLookup.eof() ? QString() : m_teacherLookup.text(0);
+        m_combo2Tag[i] = m_arrangement.teacherOf(m_currentClassCode, Label2[i]->text().trimmed());
         setComboText(Combo2[i], m_combo2Tag[i]);
     }
     for (int i = 0; i < kSlots; ++i) {
-        m_slotLookup = m_connection.Execute(kSubjectOfSlot, {m_currentClassCode, weekdayOfSlot(i), periodOfSlot(i)});
-        m_combo3Tag[i] = m_slotLookup.eof() ? QString() : m_slotLookup.text(0);
+        m_combo3Tag[i] = m_arrangement.subjectOf(m_currentClassCode, i);
         setComboText(Combo3[i], m_combo3Tag[i]);
     }
 }
@@ -473,25 +438,20 @@ void ArrangementWindow::save()
     // failure leaves the class's previous rows in place; the flag stays
     // raised and Save again finishes the job.
     if (m_teacherChanged) {
-        db::Transaction transaction(m_connection);
-        m_connection.Execute(kDeleteTeachers, {m_currentClassCode});
+        QStringList subjects;
+        QStringList teachers;
         for (int i = 0; i < m_subjectCount; ++i) {
-            const QString teacher = Combo2[i]->currentText().trimmed();
-            if (!teacher.isEmpty())
-                m_connection.Execute(kInsertTeacher, {m_currentClassCode, Label2[i]->text().trimmed(), teacher});
+            subjects << Label2[i]->text();
+            teachers << Combo2[i]->currentText();
         }
-        transaction.commit();
+        m_arrangement.saveTeachers(m_currentClassCode, subjects, teachers);
         m_teacherChanged = false;
     }
     if (m_timetableChanged) {
-        db::Transaction transaction(m_connection);
-        m_connection.Execute(kDeleteSlots, {m_currentClassCode});
-        for (int i = 0; i < kSlots; ++i) {
-            const QString subject = Combo3[i]->currentText().trimmed();
-            if (!subject.isEmpty())
-                m_connection.Execute(kInsertSlot, {m_currentClassCode, weekdayOfSlot(i), periodOfSlot(i), subject});
-        }
-        transaction.commit();
+        domain::ClassArrangement::Week cells;
+        for (int i = 0; i < kSlots; ++i)
+            cells[i] = Combo3[i]->currentText();
+        m_arrangement.saveTimetable(m_currentClassCode, cells);
         m_timetableChanged = false;
     }
     SetEditMode(false);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "data/Connection.h"
-#include "data/Recordset.h"
+#include "data/Week.h"
+#include "domain/ClassArrangement.h"
+#include "domain/StaffStore.h"
+#include "domain/SubjectList.h"
 #include "shell/Form.h"
 
 #include <QString>
@@ -20,12 +23,6 @@ namespace arrangement {
 class LineControl;
 class ShapeControl;
 
-// The week grid: slot i is weekday i mod 5 + 1 (1 = Monday) and period
-// i div 5 + 1; five slots per period, in weekday order.
-constexpr int weekdayOfSlot(int slot) { return slot % 5 + 1; }
-constexpr int periodOfSlot(int slot) { return slot / 5 + 1; }
-constexpr int slotOf(int weekday, int period) { return period * 5 + weekday - 6; }
-
 // Form2: for one class at a time, the teacher of each subject of the term
 // and the subject of each of the 50 slots of the week. Opens folded; the
 // timetable panel slides out below the upper panel on demand.
@@ -35,19 +32,12 @@ class ArrangementWindow : public shell::Form
 
 public:
     static constexpr int kSubjectRows = 10;
-    static constexpr int kSlots = 50;
-    static constexpr int kPeriods = 10;
-    static constexpr int kWeekdays = 5;
+    static constexpr int kSlots = week::kSlots;
+    static constexpr int kPeriods = week::kPeriods;
+    static constexpr int kWeekdays = week::kWeekdays;
     static constexpr int kFrame3Height = 4815;
     static constexpr int kFoldMargin = 520;
     static constexpr int kFoldStep = 150;
-
-    // The statements behind View and Save, as the window runs them.
-    struct Statements
-    {
-        QString teacherOfSubject, subjectOfSlot, deleteTeachers, insertTeacher, deleteSlots, insertSlot;
-    };
-    static const Statements &statements();
 
     ArrangementWindow();
     ~ArrangementWindow() override;
@@ -108,11 +98,6 @@ public:
     int heightTw() const { return m_heightTw; }
     void setHeightTw(int height);
 
-    // The colour cycle's counters, for the next step.
-    int cycleRed() const { return m_red; }
-    int cycleGreen() const { return m_green; }
-    int cycleBlue() const { return m_blue; }
-
 protected:
     void onFormLoad() override;
     void onFormUnload(bool &cancel) override;
@@ -129,10 +114,11 @@ private:
     void reportFailure();
 
     db::Connection m_connection;
-    db::Recordset m_teachers;
-    db::Recordset m_subjects;
-    db::Recordset m_teacherLookup;
-    db::Recordset m_slotLookup;
+    domain::ClassArrangement m_arrangement{m_connection};
+    domain::StaffStore m_staff{m_connection};
+    domain::SubjectList m_subjectList{m_connection};
+    QStringList m_teacherNames;
+    QStringList m_subjectNames;
 
     int m_subjectCount = 0;
     QString m_currentClassCode;

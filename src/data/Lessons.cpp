@@ -2,6 +2,8 @@
 
 #include "data/Engine.h"
 
+#include <QHash>
+
 namespace db {
 
 namespace {
@@ -22,26 +24,34 @@ QString lessonsOrderedBy(const Dialect &dialect, const QString &order)
 
 } // namespace
 
-QString lessonsOfTeacherSql(const Dialect &dialect)
+const QString &lessonsOfTeacherSql(const Dialect &dialect)
 {
-    return lessonsOrderedBy(dialect, QStringLiteral("trclass.%1, classarray.%1"));
+    // Built once per engine: the text keys the session's prepared statements.
+    static QHash<const Dialect *, QString> texts;
+    auto it = texts.find(&dialect);
+    if (it == texts.end())
+        it = texts.insert(&dialect, lessonsOrderedBy(dialect, QStringLiteral("trclass.%1, classarray.%1")));
+    return it.value();
 }
 
-QString lessonsOfTeacherByPeriodSql(const Dialect &dialect)
+const QString &lessonsOfTeacherByPeriodSql(const Dialect &dialect)
 {
-    return lessonsOrderedBy(dialect, QStringLiteral("classarray.itimen, classarray.%1, trclass.%1"));
+    static QHash<const Dialect *, QString> texts;
+    auto it = texts.find(&dialect);
+    if (it == texts.end())
+        it = texts.insert(&dialect,
+                          lessonsOrderedBy(dialect, QStringLiteral("classarray.itimen, classarray.%1, trclass.%1")));
+    return it.value();
 }
 
 const QString &lessonsOfTeacherSql()
 {
-    static const QString sql = lessonsOfTeacherSql(sqliteEngine().dialect());
-    return sql;
+    return lessonsOfTeacherSql(sqliteEngine().dialect());
 }
 
 const QString &lessonsOfTeacherByPeriodSql()
 {
-    static const QString sql = lessonsOfTeacherByPeriodSql(sqliteEngine().dialect());
-    return sql;
+    return lessonsOfTeacherByPeriodSql(sqliteEngine().dialect());
 }
 
 } // namespace db

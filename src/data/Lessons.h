@@ -24,9 +24,9 @@ class Dialect;
 // collation explicitly, since trim() drops it.
 
 // In the order the rows were stored: by trclass row, then classarray row.
-QString lessonsOfTeacherSql(const Dialect &dialect);
+const QString &lessonsOfTeacherSql(const Dialect &dialect);
 // By period; within a period, the lesson stored later comes later.
-QString lessonsOfTeacherByPeriodSql(const Dialect &dialect);
+const QString &lessonsOfTeacherByPeriodSql(const Dialect &dialect);
 // The same in SQLite's words.
 const QString &lessonsOfTeacherSql();
 const QString &lessonsOfTeacherByPeriodSql();

@@ -1,8 +1,9 @@
 #include "query/TeacherQueryWindow.h"
 
 #include "data/AppFolder.h"
-#include "data/Lessons.h"
 #include "data/DbError.h"
+#include "data/Lessons.h"
+#include "data/Week.h"
 #include "query/LineControl.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
@@ -56,8 +57,7 @@ QFrame *newBorderlessFrame(const QString &name, QWidget *parent)
 
 const QString &TeacherQueryWindow::staffNamesSql()
 {
-    static const QString sql = QStringLiteral("select ctrname from teacher");
-    return sql;
+    return domain::StaffStore::namesSql();
 }
 
 const QString &TeacherQueryWindow::lessonsOfTeacherSql()
@@ -157,13 +157,12 @@ void TeacherQueryWindow::onFormLoad()
     shell::BusyPointer busy(this);
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_nameRows = m_connection.Execute(staffNamesSql());
-        for (int r = 0; r < 10; ++r)
+        const QStringList names = m_staff.names();
+        for (int r = 0; r < week::kPeriods; ++r)
             Label3[r]->setText(QString::number(r + 1));
         // As stored: duplicates and surrounding blanks stay, so the list
         // mirrors the staff table row for row.
-        for (; !m_nameRows.eof(); m_nameRows.MoveNext())
-            Combo1->addItem(m_nameRows.text(0));
+        Combo1->addItems(names);
         Combo1->setCurrentIndex(-1);
         Combo1->clearEditText();
         ResetGrid();
@@ -176,8 +175,6 @@ void TeacherQueryWindow::onFormLoad()
 void TeacherQueryWindow::onFormUnload(bool &cancel)
 {
     Q_UNUSED(cancel)
-    m_queryRows.Close();
-    m_nameRows.Close();
     m_connection.Close();
 }
 
@@ -216,28 +213,28 @@ void TeacherQueryWindow::runQuery()
         return;
     }
 
-    // A failing step ends the query quietly; the cells filled so far stay.
+    // A failing read ends the query quietly.
+    domain::Lessons lessons;
     try {
-        m_queryRows = m_connection.Execute(lessonsOfTeacherSql(), {name, name});
-        if (m_queryRows.RecordCount() == 0) {
-            shell::MsgBox(this, QStringLiteral("没有得到相关数据，请检查"), shell::MsgButtons::Ok,
-                          shell::MsgIcon::Information, QStringLiteral("数据捕捉"));
-            return;
-        }
-        for (; !m_queryRows.eof(); m_queryRows.MoveNext()) {
-            const int weekday = m_queryRows.value(2).toInt();
-            const int period = m_queryRows.value(3).toInt();
-            const int slot = period * 5 + weekday - 6;
-            if (slot < 0 || slot >= int(Combo3.size()))
-                return;
-            QComboBox *cell = Combo3[slot];
-            cell->setVisible(true);
-            cell->addItem(m_queryRows.text(0) + QStringLiteral("班"));
-            cell->addItem(m_queryRows.text(1));
-            cell->setCurrentIndex(m_shownItem);
-        }
+        lessons = m_week.lessons(name);
     } catch (const db::DbError &) {
         return;
+    }
+    if (lessons.isEmpty()) {
+        shell::MsgBox(this, QStringLiteral("没有得到相关数据，请检查"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, QStringLiteral("数据捕捉"));
+        return;
+    }
+    for (const domain::Lesson &lesson : std::as_const(lessons)) {
+        const int slot = week::slotOf(lesson.weekday, lesson.period);
+        // A lesson off the grid ends the filling where it stands, unflagged.
+        if (slot < 0 || slot >= int(Combo3.size()))
+            return;
+        QComboBox *cell = Combo3[slot];
+        cell->setVisible(true);
+        cell->addItem(lesson.classCode + QStringLiteral("班"));
+        cell->addItem(lesson.subject);
+        cell->setCurrentIndex(m_shownItem);
     }
 
     for (QComboBox *cell : Combo3) {

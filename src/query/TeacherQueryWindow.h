@@ -1,7 +1,8 @@
 #pragma once
 
 #include "data/Connection.h"
-#include "data/Recordset.h"
+#include "domain/StaffStore.h"
+#include "domain/TeacherWeek.h"
 #include "shell/Form.h"
 
 #include <QString>
@@ -63,8 +64,8 @@ private:
     void runQuery();
 
     db::Connection m_connection;
-    db::Recordset m_nameRows;
-    db::Recordset m_queryRows;
+    domain::StaffStore m_staff{m_connection};
+    domain::TeacherWeek m_week{m_connection};
     int m_shownItem = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "domain/WorkTables.h"
 #include "shell/Form.h"
 
 #include <QString>
@@ -36,26 +37,19 @@ public:
     // Empties tempCT and writes the ten period rows of classCode(), all in
     // one transaction. Throws db::DbError; tempCT is then as it was.
     void FillWorkTable();
-    // Sets the five day cells to one blank.
-    void ClearCells();
 
     const QString &classCode() const { return m_classCode; }
     void setClassCode(const QString &code) { m_classCode = code; }
-    // A day cell of the period being assembled, weekday 1..5.
-    const QString &dayCell(int weekday) const { return m_cells.at(weekday - 1); }
 
 protected:
     void onFormLoad() override;
     void onFormUnload(bool &cancel) override;
 
 private:
-    void writePeriod(int period);
-
     std::unique_ptr<db::Connection> m_readCon;
-    std::unique_ptr<db::Recordset> m_rs;
     std::unique_ptr<db::Connection> m_writeCon;
+    std::unique_ptr<domain::WorkTables> m_workTables;
     QString m_classCode;
-    std::array<QString, 5> m_cells;
 };
 
 } // namespace reports

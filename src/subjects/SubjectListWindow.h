@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "domain/SubjectList.h"
 #include "shell/Form.h"
 
 #include <QString>
@@ -47,7 +48,7 @@ public:
     const QString &rememberedText(int k) const { return m_remembered.at(k); }
     // The subject rows the window keeps; they mirror the table after every
     // Save, successful or not.
-    const db::Recordset &subjectRows() const { return m_subjects; }
+    const db::Recordset &subjectRows() const { return m_list.rows(); }
 
 protected:
     void onFormLoad() override;
@@ -59,7 +60,7 @@ private:
     void warn(const QString &text);
 
     db::Connection m_connection;
-    db::Recordset m_subjects;
+    domain::SubjectList m_list{m_connection};
     std::array<QString, kBoxCount> m_remembered;
     bool m_editing = false;
     // False when the list could not be read at load: Save then refuses to
