@@ -240,7 +240,7 @@ void registerBenchmarks(SchoolRun &run)
     // 3. The report fills (ten rows written, committed) and rendering to PDF.
     benchmark::RegisterBenchmark((prefix + "class report fill/ours").c_str(), [=](benchmark::State &state) {
         use();
-        auto *form = shell::forms().load<reports::Form5>(QStringLiteral("Form5"));
+        auto *form = shell::forms().load<reports::ClassReportWindow>(QStringLiteral("Form5"));
         int k = 0;
         for (auto _ : state) {
             form->setClassCode(school->classCodes.at(k++ % school->classCodes.size()));
@@ -257,7 +257,7 @@ void registerBenchmarks(SchoolRun &run)
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((prefix + "teacher report fill/ours").c_str(), [=](benchmark::State &state) {
         use();
-        auto *form = shell::forms().load<reports::Form6>(QStringLiteral("Form6"));
+        auto *form = shell::forms().load<reports::TeacherReportWindow>(QStringLiteral("Form6"));
         for (auto _ : state) {
             form->setTeacherName(school->busyTeacher);
             form->FillWorkTable();

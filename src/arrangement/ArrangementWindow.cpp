@@ -13,11 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
 
-#include <optional>
 
 namespace arrangement {
 
@@ -123,7 +121,7 @@ private:
 } // namespace
 
 ArrangementWindow::ArrangementWindow()
-    : shell::Form(QStringLiteral("Form2"))
+    : shell::Form(kFormName)
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(shell::appIcon());
@@ -302,7 +300,7 @@ void ArrangementWindow::onFormLoad()
         failed = true;
     }
     SetEditMode(false);
-    cb[1]->setEnabled(false);
+    cb[Modify]->setEnabled(false);
     setHeightTw(m_foldedHeight);
     Timer2->start();
     if (failed)
@@ -357,10 +355,10 @@ void ArrangementWindow::FillLists()
 void ArrangementWindow::SetEditMode(bool editing)
 {
     m_editing = editing;
-    cb[0]->setEnabled(!editing);
-    cb[1]->setEnabled(!editing);
-    cb[2]->setEnabled(editing);
-    cb[3]->setEnabled(editing);
+    cb[View]->setEnabled(!editing);
+    cb[Modify]->setEnabled(!editing);
+    cb[Save]->setEnabled(editing);
+    cb[Cancel]->setEnabled(editing);
     Frame7->setEnabled(!editing);
     Frame2->setEnabled(editing);
     Frame3->setEnabled(editing);
@@ -377,25 +375,20 @@ void ArrangementWindow::setComboText(QComboBox *combo, const QString &text)
 
 void ArrangementWindow::onCbClicked(int index)
 {
-    std::optional<shell::BusyPointer> busy;
-    if (m_commandDepth == 0)
-        busy.emplace(this);
-    ++m_commandDepth;
-    const auto leave = qScopeGuard([this] { --m_commandDepth; });
+    shell::BusyPointer busy(this);
     try {
         switch (index) {
-        case 0:
+        case View:
             view();
             break;
-        case 1:
-            onCbClicked(0);
-            if (m_viewAccepted)
+        case Modify:
+            if (view())
                 SetEditMode(true);
             break;
-        case 2:
+        case Save:
             save();
             break;
-        case 3:
+        case Cancel:
             cancel();
             break;
         default:
@@ -406,17 +399,16 @@ void ArrangementWindow::onCbClicked(int index)
     }
 }
 
-void ArrangementWindow::view()
+bool ArrangementWindow::view()
 {
-    m_viewAccepted = false;
     const QString grade = Combo1[0]->currentText().trimmed();
     const QString form = Combo1[1]->currentText().trimmed();
     m_currentClassCode = grade + QLatin1Char('.') + form;
     if (m_currentClassCode.size() < 2 || grade.isEmpty())
-        return;
+        return false;
     LoadClass();
-    cb[1]->setEnabled(true);
-    m_viewAccepted = true;
+    cb[Modify]->setEnabled(true);
+    return true;
 }
 
 void ArrangementWindow::LoadClass()
@@ -464,7 +456,7 @@ void ArrangementWindow::cancel()
     for (int i = 0; i < kSlots; ++i)
         setComboText(Combo3[i], m_combo3Tag[i]);
     SetEditMode(false);
-    cb[1]->setEnabled(false);
+    cb[Modify]->setEnabled(false);
 }
 
 void ArrangementWindow::reportFailure()

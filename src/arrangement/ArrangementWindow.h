@@ -31,6 +31,9 @@ class ArrangementWindow : public shell::Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form2");
+
     static constexpr int kSubjectRows = 10;
     static constexpr int kSlots = week::kSlots;
     static constexpr int kPeriods = week::kPeriods;
@@ -47,6 +50,8 @@ public:
     QFrame *Frame7 = nullptr;
     std::array<QLabel *, 3> Label1{};
     std::array<QComboBox *, 2> Combo1{};
+    // The command buttons cb(0)..cb(3).
+    enum Command { View, Modify, Save, Cancel };
     std::array<QPushButton *, 4> cb{};
     QGroupBox *Frame2 = nullptr;
     std::array<QLabel *, kSubjectRows> Label2{};
@@ -65,7 +70,7 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
 
-    // 0 View, 1 Modify, 2 Save, 3 Cancel.
+    // Clicks a command button, cb[index].
     void onCbClicked(int index);
     void onCombo2Changed(int index);
     void onCombo3Changed(int index);
@@ -106,7 +111,8 @@ protected:
 private:
     void buildUpperPanel();
     void buildTimetable();
-    void view();
+    // Loads the chosen class; false when no class is chosen.
+    bool view();
     void save();
     void cancel();
     void placeFrame3();
@@ -131,10 +137,6 @@ private:
     // The window's own text assignments (clearing, loading, Cancel) are not
     // edits: they leave the change flags as they are.
     int m_assigning = 0;
-    // Modify runs View as a nested command: one hourglass for both, and the
-    // outer command learns whether View went through.
-    int m_commandDepth = 0;
-    bool m_viewAccepted = false;
 
     int m_foldedHeight = 4090;
     int m_unfoldedHeight = 9000;

@@ -66,7 +66,7 @@ const QString &TeacherQueryWindow::lessonsOfTeacherSql()
 }
 
 TeacherQueryWindow::TeacherQueryWindow()
-    : Form(QStringLiteral("Form3"))
+    : Form(kFormName)
 {
     using shell::placeTw;
     const QColor face = shell::vbColor(shell::kActiveBorder);

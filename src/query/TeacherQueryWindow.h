@@ -28,6 +28,9 @@ class TeacherQueryWindow : public shell::Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form3");
+
     TeacherQueryWindow();
     ~TeacherQueryWindow() override;
 

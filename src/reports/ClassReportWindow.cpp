@@ -13,8 +13,8 @@
 
 namespace reports {
 
-Form5::Form5(QWidget *parent)
-    : shell::Form(QStringLiteral("Form5"), parent)
+ClassReportWindow::ClassReportWindow(QWidget *parent)
+    : shell::Form(kFormName, parent)
 {
     setWindowTitle(QStringLiteral("Form5"));
     setClientSizeTw(3000, 1875);
@@ -46,12 +46,12 @@ Form5::Form5(QWidget *parent)
 
     gradeCombox->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, &Form5::onCommand1Clicked);
+    connect(Command1, &QPushButton::clicked, this, &ClassReportWindow::onCommand1Clicked);
 }
 
-Form5::~Form5() = default;
+ClassReportWindow::~ClassReportWindow() = default;
 
-void Form5::onFormLoad()
+void ClassReportWindow::onFormLoad()
 {
     for (int grade = 1; grade <= 12; ++grade)
         gradeCombox->addItem(QString::number(grade));
@@ -75,7 +75,7 @@ void Form5::onFormLoad()
     }
 }
 
-void Form5::onFormUnload(bool &cancel)
+void ClassReportWindow::onFormUnload(bool &cancel)
 {
     Q_UNUSED(cancel)
     // Releasing ignores failed closes.
@@ -88,7 +88,7 @@ void Form5::onFormUnload(bool &cancel)
     m_writeCon.reset();
 }
 
-void Form5::FillWorkTable()
+void ClassReportWindow::FillWorkTable()
 {
     if (!m_workTables)
         throw db::DbError(db::DbError::Kind::NotOpen, QStringLiteral("the window's connections are not open"),
@@ -96,7 +96,7 @@ void Form5::FillWorkTable()
     m_workTables->fillClassTable(m_classCode);
 }
 
-void Form5::onCommand1Clicked()
+void ClassReportWindow::onCommand1Clicked()
 {
     m_classCode = gradeCombox->currentText().trimmed() + QLatin1Char('.') + classCombox->currentText().trimmed();
     fillCloseAndShow(this, QStringLiteral("班级课程报表"), [this] { FillWorkTable(); }, classRepLayout());

@@ -17,13 +17,16 @@ class QPushButton;
 namespace reports {
 
 // Chooses a class and prints its weekly timetable (report classRep).
-class Form5 : public shell::Form
+class ClassReportWindow : public shell::Form
 {
     Q_OBJECT
 
 public:
-    explicit Form5(QWidget *parent = nullptr);
-    ~Form5() override;
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form5");
+
+    explicit ClassReportWindow(QWidget *parent = nullptr);
+    ~ClassReportWindow() override;
 
     std::array<QLabel *, 2> Label1{};
     QComboBox *gradeCombox = nullptr;

@@ -13,7 +13,7 @@
 namespace reports {
 
 // The reports' shared data source: one connection, ctCon, and three named
-// commands whose results the reports and the teacher list of Form6 read.
+// commands whose results the reports and the teacher list of TeacherReportWindow read.
 // One instance serves the whole run; it is made the first time something
 // binds to it.
 class DataEnv

@@ -14,8 +14,8 @@
 
 namespace reports {
 
-Form6::Form6(QWidget *parent)
-    : shell::Form(QStringLiteral("Form6"), parent)
+TeacherReportWindow::TeacherReportWindow(QWidget *parent)
+    : shell::Form(kFormName, parent)
 {
     setWindowTitle(QStringLiteral("Form6"));
     setClientSizeTw(3570, 1155);
@@ -37,12 +37,12 @@ Form6::Form6(QWidget *parent)
 
     teacherCombox->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, &Form6::onCommand1Clicked);
+    connect(Command1, &QPushButton::clicked, this, &TeacherReportWindow::onCommand1Clicked);
 }
 
-Form6::~Form6() = default;
+TeacherReportWindow::~TeacherReportWindow() = default;
 
-void Form6::onFormLoad()
+void TeacherReportWindow::onFormLoad()
 {
     const QString description = db::windowConnectionString(db::appFolder());
     try {
@@ -58,7 +58,7 @@ void Form6::onFormLoad()
     }
 }
 
-void Form6::fillTeacherList()
+void TeacherReportWindow::fillTeacherList()
 {
     // The list is the staff as it is at this opening; picking a name only
     // selects it, and the rows reach the list read-only.
@@ -74,7 +74,7 @@ void Form6::fillTeacherList()
     }
 }
 
-void Form6::onFormUnload(bool &cancel)
+void TeacherReportWindow::onFormUnload(bool &cancel)
 {
     Q_UNUSED(cancel)
     // Releasing ignores failed closes.
@@ -87,7 +87,7 @@ void Form6::onFormUnload(bool &cancel)
     m_readCon.reset();
 }
 
-void Form6::FillWorkTable()
+void TeacherReportWindow::FillWorkTable()
 {
     if (!m_workTables)
         throw db::DbError(db::DbError::Kind::NotOpen, QStringLiteral("the window's connections are not open"),
@@ -95,7 +95,7 @@ void Form6::FillWorkTable()
     m_workTables->fillTeacherTable(m_teacherName);
 }
 
-void Form6::onCommand1Clicked()
+void TeacherReportWindow::onCommand1Clicked()
 {
     m_teacherName = teacherCombox->currentText().trimmed();
     fillCloseAndShow(this, QStringLiteral("教师代课报表"), [this] { FillWorkTable(); }, trRepLayout());

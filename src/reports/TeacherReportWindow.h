@@ -17,13 +17,16 @@ class QPushButton;
 namespace reports {
 
 // Chooses a teacher and prints that teacher's teaching week (report TrRep).
-class Form6 : public shell::Form
+class TeacherReportWindow : public shell::Form
 {
     Q_OBJECT
 
 public:
-    explicit Form6(QWidget *parent = nullptr);
-    ~Form6() override;
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form6");
+
+    explicit TeacherReportWindow(QWidget *parent = nullptr);
+    ~TeacherReportWindow() override;
 
     QLabel *Label1 = nullptr;
     // Lists the teachers of DataEnv's TeacherCom; a typed name is accepted.

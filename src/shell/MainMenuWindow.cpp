@@ -69,7 +69,7 @@ const QStringList &MainMenuWindow::operationWindows()
 }
 
 MainMenuWindow::MainMenuWindow()
-    : Form(QStringLiteral("fmStart"))
+    : Form(kFormName)
 {
     setWindowTitle(QStringLiteral("Tarnwell"));
     setWindowIcon(appIcon());

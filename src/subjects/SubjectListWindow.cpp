@@ -24,7 +24,7 @@ constexpr int kButtonTops[] = {360, 1200, 2040};
 } // namespace
 
 SubjectListWindow::SubjectListWindow()
-    : shell::Form(QStringLiteral("Form4"))
+    : shell::Form(kFormName)
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(shell::appIcon());
@@ -75,9 +75,9 @@ void SubjectListWindow::SetEditMode(bool editing)
 {
     m_editing = editing;
     Frame1->setEnabled(editing);
-    cn[1]->setEnabled(editing);
-    cn[2]->setEnabled(editing);
-    cn[0]->setEnabled(!editing);
+    cn[Save]->setEnabled(editing);
+    cn[Cancel]->setEnabled(editing);
+    cn[Modify]->setEnabled(!editing);
 }
 
 void SubjectListWindow::ClearSubjects()
@@ -130,13 +130,13 @@ void SubjectListWindow::onFormUnload(bool &cancel)
 void SubjectListWindow::onCnClicked(int index)
 {
     switch (index) {
-    case 0:
+    case Modify:
         SetEditMode(true);
         break;
-    case 1:
+    case Save:
         save();
         break;
-    case 2:
+    case Cancel:
         cancel();
         break;
     default:

@@ -23,6 +23,9 @@ class SubjectListWindow : public shell::Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form4");
+
     static constexpr int kBoxCount = 10;
 
     SubjectListWindow();
@@ -31,9 +34,11 @@ public:
     QGroupBox *Frame1;
     QFrame *Frame2;
     std::array<QLineEdit *, kBoxCount> Txt{};
+    // The command buttons cn(0)..cn(2).
+    enum Command { Modify, Save, Cancel };
     std::array<QPushButton *, 3> cn{};
 
-    // 0 Modify, 1 Save, 2 Cancel.
+    // Clicks cn[index].
     void onCnClicked(int index);
 
     // Editing unlocks the boxes, Save and Cancel; browsing only Modify.

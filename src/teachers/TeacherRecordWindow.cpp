@@ -78,7 +78,7 @@ QGroupBox *makeFrame(QWidget *parent, const QString &name, const QString &captio
 } // namespace
 
 TeacherRecordWindow::TeacherRecordWindow()
-    : shell::Form(QStringLiteral("Form1"))
+    : shell::Form(kFormName)
 {
     setWindowTitle(QStringLiteral("教员入库"));
     setWindowIcon(shell::appIcon());
@@ -184,11 +184,11 @@ void TeacherRecordWindow::SetEditMode(bool editing)
     m_editing = editing;
     Frame1->setEnabled(!editing);
     Frame3->setEnabled(editing);
-    Command2[0]->setEnabled(!editing);
-    Command2[1]->setEnabled(!editing);
-    Command2[2]->setEnabled(!editing);
-    Command2[3]->setEnabled(editing);
-    Command2[4]->setEnabled(editing);
+    Command2[Add]->setEnabled(!editing);
+    Command2[Remove]->setEnabled(!editing);
+    Command2[Modify]->setEnabled(!editing);
+    Command2[Save]->setEnabled(editing);
+    Command2[Cancel]->setEnabled(editing);
 }
 
 void TeacherRecordWindow::ShowRecord()
@@ -219,19 +219,19 @@ void TeacherRecordWindow::RecoverFromEnd()
 {
     try {
         if (m_teachers.bof()) {
-            Command1[0]->setEnabled(false);
-            Command1[1]->setEnabled(false);
-            Command1[2]->setEnabled(true);
-            Command1[3]->setEnabled(true);
+            Command1[First]->setEnabled(false);
+            Command1[Previous]->setEnabled(false);
+            Command1[Next]->setEnabled(true);
+            Command1[Last]->setEnabled(true);
             m_teachers.MoveFirst();
             return;
         }
         if (m_teachers.eof()) {
             m_teachers.MoveLast();
-            Command1[0]->setEnabled(true);
-            Command1[1]->setEnabled(true);
-            Command1[2]->setEnabled(false);
-            Command1[3]->setEnabled(false);
+            Command1[First]->setEnabled(true);
+            Command1[Previous]->setEnabled(true);
+            Command1[Next]->setEnabled(false);
+            Command1[Last]->setEnabled(false);
             return;
         }
     } catch (const db::DbError &) {
@@ -286,23 +286,23 @@ void TeacherRecordWindow::onCommand1Clicked(int index)
         if (!m_teachers.isOpen() || m_teachers.RecordCount() <= 0)
             return;
         switch (index) {
-        case 0:
+        case First:
             m_teachers.MoveFirst();
             ShowRecord();
             break;
-        case 1:
+        case Previous:
             m_teachers.MovePrevious();
-            Command1[2]->setEnabled(true);
-            Command1[3]->setEnabled(true);
+            Command1[Next]->setEnabled(true);
+            Command1[Last]->setEnabled(true);
             ShowRecord();
             break;
-        case 2:
+        case Next:
             m_teachers.MoveNext();
-            Command1[0]->setEnabled(true);
-            Command1[1]->setEnabled(true);
+            Command1[First]->setEnabled(true);
+            Command1[Previous]->setEnabled(true);
             ShowRecord();
             break;
-        case 3:
+        case Last:
             m_teachers.MoveLast();
             ShowRecord();
             break;
@@ -318,21 +318,21 @@ void TeacherRecordWindow::onCommand1Clicked(int index)
 
 void TeacherRecordWindow::onCommand2Clicked(int index)
 {
-    SetEditMode(index == 0 || index == 2);
+    SetEditMode(index == Add || index == Modify);
     switch (index) {
-    case 0:
+    case Add:
         beginNewRecord();
         break;
-    case 1:
+    case Remove:
         deleteCurrent();
         break;
-    case 2:
+    case Modify:
         modifyCurrent();
         break;
-    case 3:
+    case Save:
         save();
         break;
-    case 4:
+    case Cancel:
         for (int k = 0; k < kFieldCount; ++k)
             setBoxText(k, m_remembered[k]);
         save();

@@ -26,6 +26,9 @@ class TeacherRecordWindow : public shell::Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form1");
+
     // What a Save would store: nothing, a new teacher, or a changed one.
     enum class PendingEdit { None, NewRecord, Change };
 
@@ -38,6 +41,9 @@ public:
     std::array<QLabel *, 3> Label1{};
     // Text1(0), (1) and (3) are line edits, Text1(2) the details box.
     std::array<QWidget *, 4> Text1{};
+    // Navigation Command1(0)..(3) and editing Command2(0)..(4).
+    enum Navigation { First, Previous, Next, Last };
+    enum Editing { Add, Remove, Modify, Save, Cancel };
     std::array<QPushButton *, 4> Command1{};
     std::array<QPushButton *, 5> Command2{};
     QPushButton *queryComm = nullptr;
