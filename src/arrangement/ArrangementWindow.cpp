@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "shell/Appearance.h"
 #include "shell/Twips.h"
+#include "shell/WeekGrid.h"
 #include "shell/UiServices.h"
 
 #include <QComboBox>
@@ -30,13 +31,6 @@ const auto kFoldTip = QStringLiteral("收起课程表!");
 
 constexpr int kGradeCount = 12;
 constexpr int kClassCount = 20;
-
-// Row frames of the week grid: periods 1-4, 5-8 and 9-10 in three blocks,
-// with room for a thick line between the blocks.
-constexpr int rowFrameTop(int r)
-{
-    return r < 4 ? 840 + 360 * r : r < 8 ? 2400 + 360 * (r - 4) : 4080 + 360 * (r - 8);
-}
 
 QColor periodColour(int r)
 {
@@ -232,46 +226,42 @@ void ArrangementWindow::buildTimetable()
     Frame3 = makeFrame(QStringLiteral("课程表"), this, QStringLiteral("Frame3"));
     shell::placeTw(Frame3, 240, 3720, 6735, kFrame3Height);
 
+    namespace grid = shell::weekgrid;
     Frame5 = makeFrame(QString(), Frame3, QStringLiteral("Frame5"));
-    shell::placeTw(Frame5, 120, 240, 6495, 495);
-    const int separators[] = {600, 1680, 2880, 4080, 5280};
-    for (int k = 0; k < 5; ++k) {
-        Line1[k] = new LineControl(Frame5);
+    shell::placeTw(Frame5, grid::kHeaderLeft, grid::kHeaderTop, grid::kHeaderWidth, grid::kHeaderHeight);
+    for (int k = 0; k < kWeekdays; ++k) {
+        Line1[k] = new shell::LineControl(Frame5);
         Line1[k]->setObjectName(indexed("Line1", k));
         Line1[k]->setBorderColor(QColor(0, 0, 0));
-        Line1[k]->placeTw(separators[k], 120, separators[k], 480);
+        Line1[k]->placeTw(grid::kColumnLines[k], grid::kColumnLineTop, grid::kColumnLines[k], grid::kColumnLineBottom);
     }
-    const QString weekdays[] = {QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
-                                QStringLiteral("星期四"), QStringLiteral("星期五")};
     for (int k = 0; k < kWeekdays; ++k) {
-        Label4[k] = makeLabel(weekdays[k], Frame5, indexed("Label4", k));
-        shell::placeTw(Label4[k], 840 + 1200 * k, 240, 735, 255);
+        Label4[k] = makeLabel(grid::headerCaption(k), Frame5, indexed("Label4", k));
+        shell::placeTw(Label4[k], grid::captionLeft(k), grid::kCaptionTop, grid::kCaptionWidth, grid::kCaptionHeight);
     }
-    Label4[5] = makeLabel(QStringLiteral("课节"), Frame5, indexed("Label4", 5));
-    shell::placeTw(Label4[5], 120, 240, 495, 255);
+    Label4[5] = makeLabel(grid::headerCaption(5), Frame5, indexed("Label4", 5));
+    shell::placeTw(Label4[5], grid::kPeriodCaptionLeft, grid::kCaptionTop, grid::kPeriodCaptionWidth, grid::kCaptionHeight);
 
-    const int lineTops[] = {2280, 3840};
-    const int lineWidths[] = {5, 6};
     for (int k = 0; k < 2; ++k) {
-        Line2[k] = new LineControl(Frame3);
+        Line2[k] = new shell::LineControl(Frame3);
         Line2[k]->setObjectName(indexed("Line2", k));
         Line2[k]->setBorderColor(QColor(0, 0, 0));
-        Line2[k]->setBorderWidth(lineWidths[k]);
-        Line2[k]->placeTw(120, lineTops[k], 6600, lineTops[k]);
+        Line2[k]->setBorderWidth(grid::kSplitLineWidths[k]);
+        Line2[k]->placeTw(grid::kSplitLineLeft, grid::kSplitLineTops[k], grid::kSplitLineRight, grid::kSplitLineTops[k]);
     }
 
     for (int r = 0; r < kPeriods; ++r) {
         Frame4[r] = makeFrame(QString(), Frame3, indexed("Frame4", r));
-        shell::placeTw(Frame4[r], 120, rowFrameTop(r), 6495, 330);
+        shell::placeTw(Frame4[r], grid::kRowLeft, grid::kRowTops[r], grid::kRowWidth, grid::kRowHeight);
         Label3[r] = makeLabel(QString(), Frame4[r], indexed("Label3", r));
         Label3[r]->setAlignment(Qt::AlignCenter);
         shell::setForeColor(Label3[r], periodColour(r));
-        shell::placeTw(Label3[r], 120, 0, 375, 255);
+        shell::placeTw(Label3[r], grid::kPeriodNumberLeft, 0, grid::kPeriodNumberWidth, grid::kPeriodNumberHeight);
         for (int c = 0; c < kWeekdays; ++c) {
-            const int i = 5 * r + c;
+            const int i = week::slotOf(c + 1, r + 1);
             Combo3[i] = makeCombo(Frame4[r], indexed("Combo3", i));
-            shell::placeTw(Combo3[i], 600 + 1200 * c, 0, 1095, 300);
-            Combo3[i]->setAccessibleName(QStringLiteral("星期%1 第%2节").arg(QStringLiteral("一二三四五").at(c)).arg(r + 1));
+            shell::placeTw(Combo3[i], grid::cellLeft(c), 0, grid::kCellWidth, 300);
+            Combo3[i]->setAccessibleName(grid::cellAccessibleName(i));
             connect(Combo3[i], &QComboBox::editTextChanged, this, [this, i] { onCombo3Changed(i); });
         }
     }

@@ -6,6 +6,7 @@
 #include "domain/StaffStore.h"
 #include "domain/SubjectList.h"
 #include "shell/Form.h"
+#include "shell/LineControl.h"
 
 #include <QString>
 
@@ -20,7 +21,7 @@ class QTimer;
 
 namespace arrangement {
 
-class LineControl;
+
 class ShapeControl;
 
 // Form2: for one class at a time, the teacher of each subject of the term
@@ -59,11 +60,11 @@ public:
     QGroupBox *Frame3 = nullptr;
     QGroupBox *Frame5 = nullptr;
     std::array<QLabel *, 6> Label4{};
-    std::array<LineControl *, 5> Line1{};
+    std::array<shell::LineControl *, 5> Line1{};
     std::array<QGroupBox *, kPeriods> Frame4{};
     std::array<QLabel *, kPeriods> Label3{};
     std::array<QComboBox *, kSlots> Combo3{};
-    std::array<LineControl *, 2> Line2{};
+    std::array<shell::LineControl *, 2> Line2{};
     QPushButton *Command1 = nullptr;
     ShapeControl *Shape2 = nullptr;
     std::array<ShapeControl *, 2> Shape1{};

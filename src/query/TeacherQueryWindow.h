@@ -4,6 +4,7 @@
 #include "domain/StaffStore.h"
 #include "domain/TeacherWeek.h"
 #include "shell/Form.h"
+#include "shell/LineControl.h"
 
 #include <QString>
 
@@ -18,7 +19,7 @@ class QRadioButton;
 
 namespace query {
 
-class LineControl;
+
 
 // Form3: the teaching week of one staff member. Each occupied slot shows
 // the class taught there or, by choice, the subject; a slot in which the
@@ -46,11 +47,11 @@ public:
     QGroupBox *Frame3;
     QFrame *Frame5;
     std::array<QLabel *, 6> Label4{};
-    std::array<LineControl *, 5> Line1{};
+    std::array<shell::LineControl *, 5> Line1{};
     std::array<QFrame *, 10> Frame4{};
     std::array<QLabel *, 10> Label3{};
     std::array<QComboBox *, 50> Combo3{};
-    std::array<LineControl *, 2> Line2{};
+    std::array<shell::LineControl *, 2> Line2{};
 
     void onCommand1Clicked();
     void onOpnClicked(int index);
