@@ -4,6 +4,7 @@
 #include "data/AppFolder.h"
 #include "data/DbError.h"
 #include "shell/Appearance.h"
+#include "shell/Controls.h"
 #include "shell/Twips.h"
 #include "shell/WeekGrid.h"
 #include "shell/UiServices.h"
@@ -58,12 +59,8 @@ void keepLegibleWhenLocked(QWidget *widget)
 
 QComboBox *makeCombo(QWidget *parent, const QString &name)
 {
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    // The text is exactly what is typed or picked: nothing is completed,
-    // and Enter does not add the text to the list.
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    QComboBox *combo = shell::makeCombo(parent, name);
+    // The text is exactly what is typed or picked: nothing is completed.
     combo->setCompleter(nullptr);
     keepLegibleWhenLocked(combo);
     return combo;
@@ -71,32 +68,28 @@ QComboBox *makeCombo(QWidget *parent, const QString &name)
 
 QLabel *makeLabel(const QString &text, QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
+    QLabel *label = shell::makeLabel(parent, name, text);
     keepLegibleWhenLocked(label);
     return label;
 }
 
 QGroupBox *makeFrame(const QString &caption, QWidget *parent, const QString &name)
 {
-    auto *frame = new QGroupBox(caption, parent);
-    frame->setObjectName(name);
+    QGroupBox *frame = shell::makeCaptionFrame(parent, name, caption);
     shell::setBackColor(frame, activeBorder());
     return frame;
 }
 
 QFrame *makePlainFrame(QWidget *parent, const QString &name, const QColor &back)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setFrameShape(QFrame::NoFrame);
+    QFrame *frame = shell::makePlainFrame(parent, name);
     shell::setBackColor(frame, back);
     return frame;
 }
 
 QString indexed(const char *name, int index)
 {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+    return shell::indexedName(name, index);
 }
 
 // Marks the window's own text assignments while it lives.
@@ -198,8 +191,7 @@ void ArrangementWindow::buildUpperPanel()
     const QString commandCaptions[] = {QStringLiteral("查看"), QStringLiteral("修改"), QStringLiteral("保存"),
                                        QStringLiteral("取消")};
     for (int k = 0; k < 4; ++k) {
-        auto *button = new QPushButton(commandCaptions[k], Frame1);
-        button->setObjectName(indexed("cb", k));
+        QPushButton *button = shell::makeButton(Frame1, indexed("cb", k), commandCaptions[k]);
         shell::setBackColor(button, activeBorder());
         shell::placeTw(button, 3600 + 720 * k, 360, 615, 375);
         connect(button, &QPushButton::clicked, this, [this, k] { onCbClicked(k); });

@@ -5,6 +5,7 @@
 #include "data/Lessons.h"
 #include "data/Week.h"
 #include "query/LineControl.h"
+#include "shell/Controls.h"
 #include "shell/Twips.h"
 #include "shell/WeekGrid.h"
 #include "shell/UiServices.h"
@@ -27,26 +28,19 @@ const QColor kDoubleBooked(200, 255, 255);
 
 QString indexed(const char *name, int index)
 {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+    return shell::indexedName(name, index);
 }
 
 QComboBox *newCombo(const QString &name, QWidget *parent)
 {
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    return combo;
+    return shell::makeCombo(parent, name);
 }
 
 // Left unfilled, so that the timetable frame's face runs on unbroken
 // between the rows.
 QFrame *newBorderlessFrame(const QString &name, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setFrameShape(QFrame::NoFrame);
-    return frame;
+    return shell::makePlainFrame(parent, name);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Transaction.h"
 #include "shell/Appearance.h"
+#include "shell/Controls.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 #include "teachers/DetailsBox.h"
@@ -27,9 +28,6 @@ constexpr int kLookupBox = 3;
 // typed or read is cut short.
 constexpr int kNoLimit = 1 << 30;
 
-const auto kFrameStyle = QStringLiteral(
-    "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
-    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }");
 
 struct Place
 {
@@ -38,8 +36,7 @@ struct Place
 
 QLabel *makeLabel(QWidget *parent, int index, const QString &caption, Place at)
 {
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QStringLiteral("Label1(%1)").arg(index));
+    QLabel *label = shell::makeLabel(parent, shell::indexedName("Label1", index), caption);
     shell::placeTw(label, at.left, at.top, at.width, at.height);
     return label;
 }
@@ -55,8 +52,7 @@ QLineEdit *makeLineBox(QWidget *parent, int index, Place at)
 
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, Place at)
 {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
+    QPushButton *button = shell::makeButton(parent, name, caption);
     button->setAutoDefault(false);
     shell::setBackColor(button, shell::vbColor(shell::kActiveBorder));
     shell::placeTw(button, at.left, at.top, at.width, at.height);
@@ -65,11 +61,8 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 
 QGroupBox *makeFrame(QWidget *parent, const QString &name, const QString &caption, Place at)
 {
-    auto *frame = new QGroupBox(caption, parent);
-    frame->setObjectName(name);
-    // The caption sits on the border line, as the layout was drawn, so that
-    // the controls placed just below it are inside the frame.
-    frame->setStyleSheet(kFrameStyle);
+    QGroupBox *frame = shell::makeCaptionFrame(parent, name, caption);
+    shell::setCaptionOnBorder(frame);
     shell::setBackColor(frame, shell::vbColor(shell::kActiveBorder));
     shell::placeTw(frame, at.left, at.top, at.width, at.height);
     return frame;
