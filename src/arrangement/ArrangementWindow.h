@@ -100,9 +100,9 @@ public:
     int unfoldedHeight() const { return m_unfoldedHeight; }
     // The outer height in twips, kept exact: steps of 150 twips do not fall
     // on whole pixels, and reading the height back from the pixels would
-    // make the fold drift. These hide shell::Form's pixel-based pair.
-    int heightTw() const { return m_heightTw; }
-    void setHeightTw(int height);
+    // make the fold drift.
+    int heightTw() const override { return m_heightTw; }
+    void setHeightTw(int height) override;
 
 protected:
     void onFormLoad() override;

@@ -19,7 +19,7 @@ QString resolveCaseInsensitive(const QString &path)
     const QFileInfo info(path);
     if (info.exists())
         return info.absoluteFilePath();
-    // The old files spell the name in varying case; on a case-sensitive file
+    // Copied files spell the name in varying case; on a case-sensitive file
     // system the data environment must still reach the windows' file.
     const QDir dir = info.absoluteDir();
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);

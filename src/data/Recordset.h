@@ -79,7 +79,8 @@ public:
     // Begins a new row; its fields start null. Update writes it at the end
     // of the table and of this set, and makes it current.
     void AddNew();
-    // Writes the new row, or the changed fields of the current row.
+    // Writes the new row, or the current row with every field as it now
+    // stands (the row is found by its row key, not by its old values).
     void Update();
     // Drops a new row or changes not yet written; the position is restored.
     void CancelUpdate();

@@ -25,7 +25,7 @@ bool &postRoutineInstalled()
 
 QString dataEnvConnectionString(const QString &folder)
 {
-    // The old environment spells the file DataUse.mdb; the data layer matches
+    // The reports' description spells the file DataUse.mdb; the data layer matches
     // the windows' dataUse.mdb whatever the case of its letters.
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=;Data Source=") + QDir::toNativeSeparators(folder)
            + QDir::separator() + QStringLiteral("DataUse.mdb") + QStringLiteral(";Persist Security Info=True");
