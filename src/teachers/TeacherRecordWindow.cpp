@@ -2,7 +2,6 @@
 
 #include "data/AppFolder.h"
 #include "data/DbError.h"
-#include "data/Transaction.h"
 #include "shell/Appearance.h"
 #include "shell/Controls.h"
 #include "shell/Twips.h"
@@ -18,8 +17,6 @@ namespace teachers {
 
 namespace {
 
-const auto kSelectTeachers = QStringLiteral("select * from teacher");
-const auto kTeachersByName = QStringLiteral("select * from teacher where cTrName = ?");
 
 constexpr int kFieldCount = 3;
 constexpr int kLookupBox = 3;
@@ -238,7 +235,7 @@ void TeacherRecordWindow::onFormLoad()
 {
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_teachers.Open(kSelectTeachers, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+        m_staff.openRows(m_teachers);
     } catch (const db::DbError &) {
         // Without its rows the window still opens, in browse mode and empty:
         // every button then finds nothing to act on and says so.
@@ -266,7 +263,6 @@ void TeacherRecordWindow::onFormUnload(bool &cancel)
     m_teachers.CancelUpdate();
     m_pending = PendingEdit::None;
     m_teachers.Close();
-    m_lookup.Close();
     m_connection.Close();
 }
 
@@ -414,11 +410,7 @@ void TeacherRecordWindow::save()
 void TeacherRecordWindow::storeNewRecord(const std::array<QVariant, 3> &fields)
 {
     try {
-        if (!m_teachers.editPending())
-            m_teachers.AddNew();
-        for (int k = 0; k < kFieldCount; ++k)
-            m_teachers.setValue(k, fields[k]);
-        m_teachers.Update();
+        m_staff.add(m_teachers, fields);
     } catch (const db::DbError &) {
         abandonPendingEdit();
         warnError();
@@ -430,28 +422,9 @@ void TeacherRecordWindow::storeNewRecord(const std::array<QVariant, 3> &fields)
 
 void TeacherRecordWindow::storeChange(const std::array<QVariant, 3> &fields)
 {
-    // The changed teacher is written as a new row at the end and the old row
-    // goes. Both happen or neither: a failure half way must not leave the
-    // teacher twice in the table.
-    bool rowsTouched = false;
     try {
-        db::Transaction transaction(m_connection);
-        m_teachers.AddNew();
-        for (int k = 0; k < kFieldCount; ++k)
-            m_teachers.setValue(k, fields[k]);
-        m_teachers.Update();
-        rowsTouched = true;
-        moveTo(m_changeIndex);
-        m_teachers.Delete();
-        m_teachers.MoveLast();
-        transaction.commit();
+        m_staff.changeSave(m_teachers, m_changeIndex, fields);
     } catch (const db::DbError &) {
-        // The transaction has been rolled back by now. The rows in hand may
-        // already show the new row (or lack the old one), so they are read
-        // again, with the teacher under change current as before.
-        m_teachers.CancelUpdate();
-        if (rowsTouched)
-            reopenTeachersAt(m_changeIndex);
         m_pending = PendingEdit::None;
         warnError();
         return;
@@ -470,24 +443,10 @@ void TeacherRecordWindow::rememberBoxes()
 
 void TeacherRecordWindow::onQueryCommClicked()
 {
-    std::array<QString, 3> found;
-    bool haveRow = false;
-    try {
-        m_lookup.Open(kTeachersByName, m_connection, db::CursorType::Static, db::LockType::Unspecified,
-                      {boxText(kLookupBox)});
-        if (m_lookup.RecordCount() > 0) {
-            m_lookup.MoveFirst();
-            for (int k = 0; k < kFieldCount; ++k)
-                found[k] = m_lookup.text(k);
-            haveRow = true;
-        }
-    } catch (const db::DbError &) {
-        // A lookup that cannot run finds nothing, like one that finds nothing.
-        haveRow = false;
-    }
-    m_lookup.Close();
-    if (!haveRow)
+    const std::optional<std::array<QString, 3>> lookedUp = m_staff.lookup(boxText(kLookupBox));
+    if (!lookedUp)
         return;
+    const std::array<QString, 3> &found = *lookedUp;
 
     if (!m_editing) {
         if (!locate(found))
@@ -549,17 +508,6 @@ bool TeacherRecordWindow::locate(const std::array<QString, 3> &fields)
     } catch (const db::DbError &) {
     }
     return false;
-}
-
-void TeacherRecordWindow::reopenTeachersAt(int index)
-{
-    try {
-        m_teachers.Open(kSelectTeachers, m_connection, db::CursorType::Static, db::LockType::Optimistic);
-        if (index >= 0 && index < m_teachers.RecordCount())
-            moveTo(index);
-    } catch (const db::DbError &) {
-        m_teachers.Close();
-    }
 }
 
 } // namespace teachers

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "domain/StaffStore.h"
 #include "shell/Form.h"
 
 #include <QString>
@@ -88,7 +89,6 @@ private:
     int currentIndex();
     void moveTo(int index);
     bool locate(const std::array<QString, 3> &fields);
-    void reopenTeachersAt(int index);
 
     void warnError();
     void warn(const QString &text, const QString &title);
@@ -96,7 +96,7 @@ private:
 
     db::Connection m_connection;
     db::Recordset m_teachers;
-    db::Recordset m_lookup;
+    domain::StaffStore m_staff{m_connection};
     bool m_editing = false;
     PendingEdit m_pending = PendingEdit::None;
     int m_changeIndex = -1;

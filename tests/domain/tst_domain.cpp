@@ -2,6 +2,7 @@
 #include "data/AppFolder.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/Recordset.h"
 #include "data/Transaction.h"
 #include "data/Week.h"
 #include "domain/ClassArrangement.h"
@@ -90,6 +91,55 @@ private slots:
                     {QVariant(), {}, {}}});
         QCOMPARE(domain::StaffStore(*m_conn).names(),
                  (QStringList{QStringLiteral("  张伟 "), QStringLiteral("李娜"), QStringLiteral("  张伟 "), QString()}));
+    }
+
+    void staffLookupFindsTheFirstOfTheName()
+    {
+        insertRows(*m_db, QStringLiteral("teacher"),
+                   {{QStringLiteral("Ann Lee"), QStringLiteral("40"), QVariant()},
+                    {QStringLiteral("ann lee"), QStringLiteral("41"), QStringLiteral("second")}});
+        const domain::StaffStore staff(*m_conn);
+        const auto found = staff.lookup(QStringLiteral("ANN LEE"));
+        QVERIFY(found.has_value());
+        QCOMPARE(*found, (std::array<QString, 3>{QStringLiteral("Ann Lee"), QStringLiteral("40"), QString()}));
+        QVERIFY(!staff.lookup(QStringLiteral("Nobody")).has_value());
+    }
+
+    void staffChangeSave_data()
+    {
+        QTest::addColumn<QString>("sabotage");
+        QTest::newRow("saved") << QString();
+        QTest::newRow("old row cannot go")
+            << QStringLiteral("CREATE TRIGGER boom BEFORE DELETE ON teacher BEGIN SELECT RAISE(ABORT, 'forced'); END");
+        QTest::newRow("new row cannot be written")
+            << QStringLiteral("CREATE TRIGGER boom BEFORE INSERT ON teacher BEGIN SELECT RAISE(ABORT, 'forced'); END");
+    }
+    void staffChangeSave()
+    {
+        QFETCH(QString, sabotage);
+        insertRows(*m_db, QStringLiteral("teacher"),
+                   {{QStringLiteral("甲"), {}, {}}, {QStringLiteral("乙"), {}, {}}, {QStringLiteral("丙"), {}, {}}});
+        if (!sabotage.isEmpty())
+            QVERIFY(m_db->exec(sabotage));
+        const domain::StaffStore staff(*m_conn);
+        db::Recordset rows;
+        staff.openRows(rows);
+        rows.MoveNext(); // the teacher under change is current, as in the window
+        const domain::StaffStore::Fields changed{QStringLiteral("乙二"), QStringLiteral("30"), QVariant()};
+        if (sabotage.isEmpty()) {
+            staff.changeSave(rows, 1, changed);
+            QCOMPARE(rows.text(0), QStringLiteral("乙二"));
+            QCOMPARE(m_db->rows(QStringLiteral("select cTrName from teacher order by rowid")),
+                     (Rows{{QStringLiteral("甲")}, {QStringLiteral("丙")}, {QStringLiteral("乙二")}}));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(db::DbError, staff.changeSave(rows, 1, changed));
+            QCOMPARE(m_db->rows(QStringLiteral("select cTrName from teacher order by rowid")),
+                     (Rows{{QStringLiteral("甲")}, {QStringLiteral("乙")}, {QStringLiteral("丙")}}));
+            QCOMPARE(rows.RecordCount(), 3);
+            QCOMPARE(rows.text(0), QStringLiteral("乙"));
+            QVERIFY(!m_conn->session().inTransaction());
+        }
+        QCOMPARE(rows.RecordCount(), 3);
     }
 
     void classLoad_data()
