@@ -1,11 +1,11 @@
-#include "reports/DataEnv.h"
+#include "domain/DataEnv.h"
 
 #include "data/AppFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-namespace reports {
+namespace domain {
 
 namespace {
 
@@ -110,4 +110,4 @@ db::Recordset &DataEnv::run(const QString &command)
     return rows;
 }
 
-} // namespace reports
+} // namespace domain
