@@ -21,17 +21,34 @@ const ClassArrangement::Statements &ClassArrangement::statements()
     return texts;
 }
 
+namespace {
+
+// The first column of the first row; a null text when there is no row, an
+// empty one when the row holds NULL. Straight on the session: sixty of these
+// run for every class shown, and a row set around each would cost more than
+// the lookup.
+QString firstText(db::Connection &connection, const QString &sql, const QVariantList &params)
+{
+    db::Session &session = connection.session();
+    db::Query &query = session.run(session.dialect().translate(sql), params);
+    if (!query.next())
+        return QString();
+    const QVariant value = query.value(0);
+    query.finish();
+    return value.isNull() ? QString(QLatin1String("")) : value.toString();
+}
+
+} // namespace
+
 QString ClassArrangement::teacherOf(const QString &classCode, const QString &subject) const
 {
-    const db::Recordset rows = m_connection.Execute(statements().teacherOfSubject, {classCode, subject});
-    return rows.eof() ? QString() : rows.text(0);
+    return firstText(m_connection, statements().teacherOfSubject, {classCode, subject});
 }
 
 QString ClassArrangement::subjectOf(const QString &classCode, int slot) const
 {
-    const db::Recordset rows = m_connection.Execute(
-        statements().subjectOfSlot, {classCode, week::weekdayOfSlot(slot), week::periodOfSlot(slot)});
-    return rows.eof() ? QString() : rows.text(0);
+    return firstText(m_connection, statements().subjectOfSlot,
+                     {classCode, week::weekdayOfSlot(slot), week::periodOfSlot(slot)});
 }
 
 ClassArrangement::Loaded ClassArrangement::load(const QString &classCode, const QStringList &subjects) const

@@ -10,11 +10,17 @@ namespace domain {
 
 Lessons TeacherWeek::read(const QString &sql, const QString &teacher) const
 {
-    db::Recordset rows = m_connection.Execute(sql, {teacher, teacher});
+    // Straight from the session into plain values: the rows are read once,
+    // not kept as a row set and then copied.
+    db::Session &session = m_connection.session();
+    db::Query &query = session.run(session.dialect().translate(sql), {teacher, teacher});
+    const auto text = [&query](int column) {
+        const QVariant value = query.value(column);
+        return value.isNull() ? QString(QLatin1String("")) : value.toString();
+    };
     Lessons lessons;
-    lessons.reserve(rows.RecordCount());
-    for (; !rows.eof(); rows.MoveNext())
-        lessons.append({rows.text(0), rows.text(1), rows.value(2).toInt(), rows.value(3).toInt()});
+    while (query.next())
+        lessons.append({text(0), text(1), query.value(2).toInt(), query.value(3).toInt()});
     return lessons;
 }
 
