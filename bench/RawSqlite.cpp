@@ -1,6 +1,7 @@
 #include "RawSqlite.h"
 
-#include "arrangement/ArrangementWindow.h"
+#include "data/Week.h"
+#include "domain/ClassArrangement.h"
 #include "data/JetDialect.h"
 #include "data/Lessons.h"
 
@@ -15,7 +16,7 @@ QByteArray sqlite(const QString &windowSql)
 {
     return db::toSqliteDialect(windowSql).toUtf8();
 }
-const auto &arrangementSql = arrangement::ArrangementWindow::statements;
+const auto &arrangementSql = domain::ClassArrangement::statements;
 } // namespace
 
 RawSqlite::RawSqlite(const QString &path, const char *synchronous)
@@ -96,10 +97,10 @@ int RawSqlite::viewClass(const QString &code, const QStringList &subjects)
         }
         sqlite3_reset(m_teacherOf);
     }
-    for (int slot = 0; slot < 50; ++slot) {
+    for (int slot = 0; slot < week::kSlots; ++slot) {
         bindText(m_subjectOf, 1, code);
-        sqlite3_bind_int(m_subjectOf, 2, slot % 5 + 1);
-        sqlite3_bind_int(m_subjectOf, 3, slot / 5 + 1);
+        sqlite3_bind_int(m_subjectOf, 2, week::weekdayOfSlot(slot));
+        sqlite3_bind_int(m_subjectOf, 3, week::periodOfSlot(slot));
         if (sqlite3_step(m_subjectOf) == SQLITE_ROW) {
             m_scratch = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_subjectOf, 0)));
             ++found;
@@ -127,8 +128,8 @@ void RawSqlite::saveClass(const QString &code, const QStringList &subjects, cons
     step(m_deleteSlots);
     for (int slot = 0; slot < slotSubjects.size(); ++slot) {
         bindText(m_insertSlot, 1, code);
-        sqlite3_bind_int(m_insertSlot, 2, slot % 5 + 1);
-        sqlite3_bind_int(m_insertSlot, 3, slot / 5 + 1);
+        sqlite3_bind_int(m_insertSlot, 2, week::weekdayOfSlot(slot));
+        sqlite3_bind_int(m_insertSlot, 3, week::periodOfSlot(slot));
         bindText(m_insertSlot, 4, slotSubjects.at(slot));
         step(m_insertSlot);
     }

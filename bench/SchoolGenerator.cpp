@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
+#include "data/Week.h"
 
 #include <QHash>
 
@@ -46,11 +47,11 @@ School generateSchool(const QString &folder, const SchoolShape &shape)
                              {code, school.subjects.at(s), school.teachers.at(t)});
             }
             const int offset = shape.spreadWeeks ? (classIndex / perSubject) % 10 : classIndex % 10;
-            for (int slot = 0; slot < 50; ++slot) {
+            for (int slot = 0; slot < week::kSlots; ++slot) {
                 const int s = (slot + offset) % 10;
                 lessons[teacherOf.at(s)] += 1;
                 conn.Execute(QStringLiteral("insert into classarray values (?, ?, ?, ?)"),
-                             {code, slot % 5 + 1, slot / 5 + 1, school.subjects.at(s)});
+                             {code, week::weekdayOfSlot(slot), week::periodOfSlot(slot), school.subjects.at(s)});
             }
         }
     }

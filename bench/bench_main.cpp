@@ -6,7 +6,10 @@
 // Prints a table of microseconds per operation (ours, raw SQLite, ratio),
 // the cost of durable commits, and the program's peak memory.
 
-#include "LayerPaths.h"
+#include "data/Week.h"
+#include "domain/ClassArrangement.h"
+#include "domain/SubjectList.h"
+#include "domain/TeacherWeek.h"
 #include "RawSqlite.h"
 #include "SchoolGenerator.h"
 
@@ -166,12 +169,19 @@ void registerBenchmarks(SchoolRun &run)
         settle();
     })->Unit(benchmark::kMicrosecond);
 
-    // The same three paths through the data layer alone: what it adds to SQLite.
+    // The same three paths through the domain classes alone, the windows'
+    // own data code without the widgets: what it adds to SQLite.
     benchmark::RegisterBenchmark((prefix + "view class, data layer/ours").c_str(), [=](benchmark::State &state) {
-        LayerPaths layer(folder);
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(folder));
+        domain::SubjectList subjects(conn);
+        const domain::ClassArrangement arrangement(conn);
         int k = 0;
-        for (auto _ : state)
-            benchmark::DoNotOptimize(layer.viewClass(school->classCodes.at(k++ % school->classCodes.size()), school->subjects));
+        for (auto _ : state) {
+            subjects.read();
+            const QStringList names = subjects.names(10);
+            benchmark::DoNotOptimize(arrangement.load(school->classCodes.at(k++ % school->classCodes.size()), names));
+        }
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((prefix + "view class, data layer/raw").c_str(), [=](benchmark::State &state) {
         RawSqlite raw(db::databaseFilePath(folder));
@@ -180,29 +190,35 @@ void registerBenchmarks(SchoolRun &run)
             benchmark::DoNotOptimize(raw.viewClass(school->classCodes.at(k++ % school->classCodes.size()), school->subjects));
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((prefix + "save class, data layer/ours").c_str(), [=](benchmark::State &state) {
-        LayerPaths layer(folder);
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(folder));
+        domain::ClassArrangement arrangement(conn);
         const QString code = school->classCodes.at(2);
         const QStringList teachers = school->teachers.mid(0, int(school->subjects.size()));
-        QStringList slotSubjects;
-        for (int i = 0; i < 50; ++i)
-            slotSubjects << school->subjects.at(i % school->subjects.size());
-        for (auto _ : state)
-            layer.saveClass(code, school->subjects, teachers, slotSubjects);
+        domain::ClassArrangement::Week cells;
+        for (int i = 0; i < week::kSlots; ++i)
+            cells[i] = school->subjects.at(i % school->subjects.size());
+        for (auto _ : state) {
+            arrangement.saveTeachers(code, school->subjects, teachers);
+            arrangement.saveTimetable(code, cells);
+        }
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((prefix + "save class, data layer/raw").c_str(), [=](benchmark::State &state) {
         RawSqlite raw(db::databaseFilePath(folder));
         const QString code = school->classCodes.at(2);
         const QStringList teachers = school->teachers.mid(0, int(school->subjects.size()));
         QStringList slotSubjects;
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < week::kSlots; ++i)
             slotSubjects << school->subjects.at(i % school->subjects.size());
         for (auto _ : state)
             raw.saveClass(code, school->subjects, teachers, slotSubjects);
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((prefix + "teacher query, data layer/ours").c_str(), [=](benchmark::State &state) {
-        LayerPaths layer(folder);
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(folder));
+        const domain::TeacherWeek teacherWeek(conn);
         for (auto _ : state)
-            benchmark::DoNotOptimize(layer.queryTeacher(school->busyTeacher));
+            benchmark::DoNotOptimize(teacherWeek.lessons(school->busyTeacher).size());
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((prefix + "teacher query, data layer/raw").c_str(), [=](benchmark::State &state) {
         RawSqlite raw(db::databaseFilePath(folder));
@@ -224,7 +240,7 @@ void registerBenchmarks(SchoolRun &run)
     // 3. The report fills (ten rows written, committed) and rendering to PDF.
     benchmark::RegisterBenchmark((prefix + "class report fill/ours").c_str(), [=](benchmark::State &state) {
         use();
-        auto *form = shell::forms().load<reports::Form5>(QStringLiteral("Form5"));
+        auto *form = shell::forms().load<reports::ClassReportWindow>(QStringLiteral("Form5"));
         int k = 0;
         for (auto _ : state) {
             form->setClassCode(school->classCodes.at(k++ % school->classCodes.size()));
@@ -241,7 +257,7 @@ void registerBenchmarks(SchoolRun &run)
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((prefix + "teacher report fill/ours").c_str(), [=](benchmark::State &state) {
         use();
-        auto *form = shell::forms().load<reports::Form6>(QStringLiteral("Form6"));
+        auto *form = shell::forms().load<reports::TeacherReportWindow>(QStringLiteral("Form6"));
         for (auto _ : state) {
             form->setTeacherName(school->busyTeacher);
             form->FillWorkTable();
@@ -357,7 +373,7 @@ double timeRawSave(const QString &folder, const School &school, const char *sync
     RawSqlite raw(db::databaseFilePath(folder), synchronous);
     QStringList teachers = school.teachers.mid(0, int(school.subjects.size()));
     QStringList slotSubjects;
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < week::kSlots; ++i)
         slotSubjects << school.subjects.at(i % school.subjects.size());
     const int rounds = 50;
     QElapsedTimer timer;

@@ -3,9 +3,10 @@
 #include "arrangement/Shapes.h"
 #include "data/AppFolder.h"
 #include "data/DbError.h"
-#include "data/Transaction.h"
 #include "shell/Appearance.h"
+#include "shell/Controls.h"
 #include "shell/Twips.h"
+#include "shell/WeekGrid.h"
 #include "shell/UiServices.h"
 
 #include <QComboBox>
@@ -14,31 +15,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
 
-#include <optional>
 
 namespace arrangement {
 
 namespace {
 
 const auto kWindowTitle = QStringLiteral("课程安排");
-
-const auto kSelectTeachers = QStringLiteral("select * from teacher");
-const auto kSelectSubjects = QStringLiteral("select * from subject");
-// One text per lookup kind, so each is prepared once per connection; the
-// first matching row is the one shown, and only that one is fetched.
-const auto kTeacherOfSubject = QStringLiteral(
-    "select cteacher from trclass where cclasscode = ? and csubject = ? order by rowid limit 1");
-const auto kSubjectOfSlot = QStringLiteral(
-    "select csjname from classarray where cclasscode = ? and itimew = ? and itimen = ? order by rowid limit 1");
-const auto kDeleteTeachers = QStringLiteral("delete * from trclass where cclasscode = ?");
-const auto kInsertTeacher = QStringLiteral("insert into trclass (cclasscode, csubject, cteacher) values (?, ?, ?)");
-const auto kDeleteSlots = QStringLiteral("delete * from classarray where cclasscode = ?");
-const auto kInsertSlot =
-    QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values (?, ?, ?, ?)");
 
 const auto kUnfoldCaption = QStringLiteral(">>");
 const auto kFoldCaption = QStringLiteral("<<");
@@ -47,13 +32,6 @@ const auto kFoldTip = QStringLiteral("收起课程表!");
 
 constexpr int kGradeCount = 12;
 constexpr int kClassCount = 20;
-
-// Row frames of the week grid: periods 1-4, 5-8 and 9-10 in three blocks,
-// with room for a thick line between the blocks.
-constexpr int rowFrameTop(int r)
-{
-    return r < 4 ? 840 + 360 * r : r < 8 ? 2400 + 360 * (r - 4) : 4080 + 360 * (r - 8);
-}
 
 QColor periodColour(int r)
 {
@@ -81,12 +59,8 @@ void keepLegibleWhenLocked(QWidget *widget)
 
 QComboBox *makeCombo(QWidget *parent, const QString &name)
 {
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    // The text is exactly what is typed or picked: nothing is completed,
-    // and Enter does not add the text to the list.
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    QComboBox *combo = shell::makeCombo(parent, name);
+    // The text is exactly what is typed or picked: nothing is completed.
     combo->setCompleter(nullptr);
     keepLegibleWhenLocked(combo);
     return combo;
@@ -94,32 +68,28 @@ QComboBox *makeCombo(QWidget *parent, const QString &name)
 
 QLabel *makeLabel(const QString &text, QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
+    QLabel *label = shell::makeLabel(parent, name, text);
     keepLegibleWhenLocked(label);
     return label;
 }
 
 QGroupBox *makeFrame(const QString &caption, QWidget *parent, const QString &name)
 {
-    auto *frame = new QGroupBox(caption, parent);
-    frame->setObjectName(name);
+    QGroupBox *frame = shell::makeCaptionFrame(parent, name, caption);
     shell::setBackColor(frame, activeBorder());
     return frame;
 }
 
 QFrame *makePlainFrame(QWidget *parent, const QString &name, const QColor &back)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setFrameShape(QFrame::NoFrame);
+    QFrame *frame = shell::makePlainFrame(parent, name);
     shell::setBackColor(frame, back);
     return frame;
 }
 
 QString indexed(const char *name, int index)
 {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+    return shell::indexedName(name, index);
 }
 
 // Marks the window's own text assignments while it lives.
@@ -137,15 +107,8 @@ private:
 
 } // namespace
 
-const ArrangementWindow::Statements &ArrangementWindow::statements()
-{
-    static const Statements texts{kTeacherOfSubject, kSubjectOfSlot, kDeleteTeachers,
-                                  kInsertTeacher,    kDeleteSlots,   kInsertSlot};
-    return texts;
-}
-
 ArrangementWindow::ArrangementWindow()
-    : shell::Form(QStringLiteral("Form2"))
+    : shell::Form(kFormName)
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(shell::appIcon());
@@ -228,8 +191,7 @@ void ArrangementWindow::buildUpperPanel()
     const QString commandCaptions[] = {QStringLiteral("查看"), QStringLiteral("修改"), QStringLiteral("保存"),
                                        QStringLiteral("取消")};
     for (int k = 0; k < 4; ++k) {
-        auto *button = new QPushButton(commandCaptions[k], Frame1);
-        button->setObjectName(indexed("cb", k));
+        QPushButton *button = shell::makeButton(Frame1, indexed("cb", k), commandCaptions[k]);
         shell::setBackColor(button, activeBorder());
         shell::placeTw(button, 3600 + 720 * k, 360, 615, 375);
         connect(button, &QPushButton::clicked, this, [this, k] { onCbClicked(k); });
@@ -256,46 +218,42 @@ void ArrangementWindow::buildTimetable()
     Frame3 = makeFrame(QStringLiteral("课程表"), this, QStringLiteral("Frame3"));
     shell::placeTw(Frame3, 240, 3720, 6735, kFrame3Height);
 
+    namespace grid = shell::weekgrid;
     Frame5 = makeFrame(QString(), Frame3, QStringLiteral("Frame5"));
-    shell::placeTw(Frame5, 120, 240, 6495, 495);
-    const int separators[] = {600, 1680, 2880, 4080, 5280};
-    for (int k = 0; k < 5; ++k) {
-        Line1[k] = new LineControl(Frame5);
+    shell::placeTw(Frame5, grid::kHeaderLeft, grid::kHeaderTop, grid::kHeaderWidth, grid::kHeaderHeight);
+    for (int k = 0; k < kWeekdays; ++k) {
+        Line1[k] = new shell::LineControl(Frame5);
         Line1[k]->setObjectName(indexed("Line1", k));
         Line1[k]->setBorderColor(QColor(0, 0, 0));
-        Line1[k]->placeTw(separators[k], 120, separators[k], 480);
+        Line1[k]->placeTw(grid::kColumnLines[k], grid::kColumnLineTop, grid::kColumnLines[k], grid::kColumnLineBottom);
     }
-    const QString weekdays[] = {QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
-                                QStringLiteral("星期四"), QStringLiteral("星期五")};
     for (int k = 0; k < kWeekdays; ++k) {
-        Label4[k] = makeLabel(weekdays[k], Frame5, indexed("Label4", k));
-        shell::placeTw(Label4[k], 840 + 1200 * k, 240, 735, 255);
+        Label4[k] = makeLabel(grid::headerCaption(k), Frame5, indexed("Label4", k));
+        shell::placeTw(Label4[k], grid::captionLeft(k), grid::kCaptionTop, grid::kCaptionWidth, grid::kCaptionHeight);
     }
-    Label4[5] = makeLabel(QStringLiteral("课节"), Frame5, indexed("Label4", 5));
-    shell::placeTw(Label4[5], 120, 240, 495, 255);
+    Label4[5] = makeLabel(grid::headerCaption(5), Frame5, indexed("Label4", 5));
+    shell::placeTw(Label4[5], grid::kPeriodCaptionLeft, grid::kCaptionTop, grid::kPeriodCaptionWidth, grid::kCaptionHeight);
 
-    const int lineTops[] = {2280, 3840};
-    const int lineWidths[] = {5, 6};
     for (int k = 0; k < 2; ++k) {
-        Line2[k] = new LineControl(Frame3);
+        Line2[k] = new shell::LineControl(Frame3);
         Line2[k]->setObjectName(indexed("Line2", k));
         Line2[k]->setBorderColor(QColor(0, 0, 0));
-        Line2[k]->setBorderWidth(lineWidths[k]);
-        Line2[k]->placeTw(120, lineTops[k], 6600, lineTops[k]);
+        Line2[k]->setBorderWidth(grid::kSplitLineWidths[k]);
+        Line2[k]->placeTw(grid::kSplitLineLeft, grid::kSplitLineTops[k], grid::kSplitLineRight, grid::kSplitLineTops[k]);
     }
 
     for (int r = 0; r < kPeriods; ++r) {
         Frame4[r] = makeFrame(QString(), Frame3, indexed("Frame4", r));
-        shell::placeTw(Frame4[r], 120, rowFrameTop(r), 6495, 330);
+        shell::placeTw(Frame4[r], grid::kRowLeft, grid::kRowTops[r], grid::kRowWidth, grid::kRowHeight);
         Label3[r] = makeLabel(QString(), Frame4[r], indexed("Label3", r));
         Label3[r]->setAlignment(Qt::AlignCenter);
         shell::setForeColor(Label3[r], periodColour(r));
-        shell::placeTw(Label3[r], 120, 0, 375, 255);
+        shell::placeTw(Label3[r], grid::kPeriodNumberLeft, 0, grid::kPeriodNumberWidth, grid::kPeriodNumberHeight);
         for (int c = 0; c < kWeekdays; ++c) {
-            const int i = 5 * r + c;
+            const int i = week::slotOf(c + 1, r + 1);
             Combo3[i] = makeCombo(Frame4[r], indexed("Combo3", i));
-            shell::placeTw(Combo3[i], 600 + 1200 * c, 0, 1095, 300);
-            Combo3[i]->setAccessibleName(QStringLiteral("星期%1 第%2节").arg(QStringLiteral("一二三四五").at(c)).arg(r + 1));
+            shell::placeTw(Combo3[i], grid::cellLeft(c), 0, grid::kCellWidth, 300);
+            Combo3[i]->setAccessibleName(grid::cellAccessibleName(i));
             connect(Combo3[i], &QComboBox::editTextChanged, this, [this, i] { onCombo3Changed(i); });
         }
     }
@@ -307,22 +265,24 @@ void ArrangementWindow::onFormLoad()
     bool failed = false;
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_teachers.Open(kSelectTeachers, m_connection, db::CursorType::Static, db::LockType::Optimistic);
-        m_subjects.Open(kSelectSubjects, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+        m_teacherNames = m_staff.names();
+        m_subjectList.read();
+        // The layout has ten subject rows; a longer table shows its first ten.
+        m_subjectNames = m_subjectList.names(kSubjectRows);
+        m_subjectList.close();
     } catch (const std::exception &) {
         failed = true;
     }
     m_foldedHeight = 4090;
     m_unfoldedHeight = 9000;
-    // The layout has ten subject rows; a longer table shows its first ten.
-    m_subjectCount = m_subjects.isOpen() ? qMin(m_subjects.RecordCount(), int(kSubjectRows)) : 0;
+    m_subjectCount = int(m_subjectNames.size());
     try {
         FillLists();
     } catch (const std::exception &) {
         failed = true;
     }
     SetEditMode(false);
-    cb[1]->setEnabled(false);
+    cb[Modify]->setEnabled(false);
     setHeightTw(m_foldedHeight);
     Timer2->start();
     if (failed)
@@ -334,25 +294,12 @@ void ArrangementWindow::onFormUnload(bool &cancel)
     Q_UNUSED(cancel)
     Timer1->stop();
     Timer2->stop();
-    m_teachers.Close();
-    m_subjects.Close();
-    m_teacherLookup.Close();
-    m_slotLookup.Close();
     m_connection.Close();
 }
 
 void ArrangementWindow::FillLists()
 {
     const Assigning assigning(m_assigning);
-
-    QStringList teacherNames;
-    if (m_teachers.isOpen() && m_teachers.RecordCount() > 0) {
-        teacherNames.reserve(m_teachers.RecordCount());
-        for (m_teachers.MoveFirst(); !m_teachers.eof(); m_teachers.MoveNext())
-            teacherNames << m_teachers.text(0);
-    }
-    if (m_subjectCount > 0)
-        m_subjects.MoveFirst();
 
     for (QComboBox *selector : Combo1)
         selector->clearEditText();
@@ -367,9 +314,8 @@ void ArrangementWindow::FillLists()
     for (int i = 0; i < kSubjectRows; ++i) {
         setComboText(Combo2[i], QString());
         if (i < m_subjectCount) {
-            Label2[i]->setText(m_subjects.text(QStringLiteral("csjname")));
+            Label2[i]->setText(m_subjectNames.at(i));
             subjectNames << Label2[i]->text();
-            m_subjects.MoveNext();
         } else {
             Label2[i]->hide();
             Combo2[i]->hide();
@@ -378,7 +324,7 @@ void ArrangementWindow::FillLists()
     }
 
     for (int i = 0; i < m_subjectCount; ++i) {
-        Combo2[i]->addItems(teacherNames);
+        Combo2[i]->addItems(m_teacherNames);
         setComboText(Combo2[i], QString());
     }
     for (QComboBox *slot : Combo3) {
@@ -391,10 +337,10 @@ void ArrangementWindow::FillLists()
 void ArrangementWindow::SetEditMode(bool editing)
 {
     m_editing = editing;
-    cb[0]->setEnabled(!editing);
-    cb[1]->setEnabled(!editing);
-    cb[2]->setEnabled(editing);
-    cb[3]->setEnabled(editing);
+    cb[View]->setEnabled(!editing);
+    cb[Modify]->setEnabled(!editing);
+    cb[Save]->setEnabled(editing);
+    cb[Cancel]->setEnabled(editing);
     Frame7->setEnabled(!editing);
     Frame2->setEnabled(editing);
     Frame3->setEnabled(editing);
@@ -411,25 +357,20 @@ void ArrangementWindow::setComboText(QComboBox *combo, const QString &text)
 
 void ArrangementWindow::onCbClicked(int index)
 {
-    std::optional<shell::BusyPointer> busy;
-    if (m_commandDepth == 0)
-        busy.emplace(this);
-    ++m_commandDepth;
-    const auto leave = qScopeGuard([this] { --m_commandDepth; });
+    shell::BusyPointer busy(this);
     try {
         switch (index) {
-        case 0:
+        case View:
             view();
             break;
-        case 1:
-            onCbClicked(0);
-            if (m_viewAccepted)
+        case Modify:
+            if (view())
                 SetEditMode(true);
             break;
-        case 2:
+        case Save:
             save();
             break;
-        case 3:
+        case Cancel:
             cancel();
             break;
         default:
@@ -440,29 +381,27 @@ void ArrangementWindow::onCbClicked(int index)
     }
 }
 
-void ArrangementWindow::view()
+bool ArrangementWindow::view()
 {
-    m_viewAccepted = false;
     const QString grade = Combo1[0]->currentText().trimmed();
     const QString form = Combo1[1]->currentText().trimmed();
     m_currentClassCode = grade + QLatin1Char('.') + form;
     if (m_currentClassCode.size() < 2 || grade.isEmpty())
-        return;
+        return false;
     LoadClass();
-    cb[1]->setEnabled(true);
-    m_viewAccepted = true;
+    cb[Modify]->setEnabled(true);
+    return true;
 }
 
 void ArrangementWindow::LoadClass()
 {
+    // Box by box, so that a failure part way leaves what was read shown.
     for (int i = 0; i < m_subjectCount; ++i) {
-        m_teacherLookup = m_connection.Execute(kTeacherOfSubject, {m_currentClassCode, Label2[i]->text().trimmed()});
-        m_combo2Tag[i] = m_teacherLookup.eof() ? QString() : m_teacherLookup.text(0);
+        m_combo2Tag[i] = m_arrangement.teacherOf(m_currentClassCode, Label2[i]->text().trimmed());
         setComboText(Combo2[i], m_combo2Tag[i]);
     }
     for (int i = 0; i < kSlots; ++i) {
-        m_slotLookup = m_connection.Execute(kSubjectOfSlot, {m_currentClassCode, weekdayOfSlot(i), periodOfSlot(i)});
-        m_combo3Tag[i] = m_slotLookup.eof() ? QString() : m_slotLookup.text(0);
+        m_combo3Tag[i] = m_arrangement.subjectOf(m_currentClassCode, i);
         setComboText(Combo3[i], m_combo3Tag[i]);
     }
 }
@@ -473,25 +412,20 @@ void ArrangementWindow::save()
     // failure leaves the class's previous rows in place; the flag stays
     // raised and Save again finishes the job.
     if (m_teacherChanged) {
-        db::Transaction transaction(m_connection);
-        m_connection.Execute(kDeleteTeachers, {m_currentClassCode});
+        QStringList subjects;
+        QStringList teachers;
         for (int i = 0; i < m_subjectCount; ++i) {
-            const QString teacher = Combo2[i]->currentText().trimmed();
-            if (!teacher.isEmpty())
-                m_connection.Execute(kInsertTeacher, {m_currentClassCode, Label2[i]->text().trimmed(), teacher});
+            subjects << Label2[i]->text();
+            teachers << Combo2[i]->currentText();
         }
-        transaction.commit();
+        m_arrangement.saveTeachers(m_currentClassCode, subjects, teachers);
         m_teacherChanged = false;
     }
     if (m_timetableChanged) {
-        db::Transaction transaction(m_connection);
-        m_connection.Execute(kDeleteSlots, {m_currentClassCode});
-        for (int i = 0; i < kSlots; ++i) {
-            const QString subject = Combo3[i]->currentText().trimmed();
-            if (!subject.isEmpty())
-                m_connection.Execute(kInsertSlot, {m_currentClassCode, weekdayOfSlot(i), periodOfSlot(i), subject});
-        }
-        transaction.commit();
+        domain::ClassArrangement::Week cells;
+        for (int i = 0; i < kSlots; ++i)
+            cells[i] = Combo3[i]->currentText();
+        m_arrangement.saveTimetable(m_currentClassCode, cells);
         m_timetableChanged = false;
     }
     SetEditMode(false);
@@ -504,7 +438,7 @@ void ArrangementWindow::cancel()
     for (int i = 0; i < kSlots; ++i)
         setComboText(Combo3[i], m_combo3Tag[i]);
     SetEditMode(false);
-    cb[1]->setEnabled(false);
+    cb[Modify]->setEnabled(false);
 }
 
 void ArrangementWindow::reportFailure()

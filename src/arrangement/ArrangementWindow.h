@@ -1,8 +1,12 @@
 #pragma once
 
 #include "data/Connection.h"
-#include "data/Recordset.h"
+#include "data/Week.h"
+#include "domain/ClassArrangement.h"
+#include "domain/StaffStore.h"
+#include "domain/SubjectList.h"
 #include "shell/Form.h"
+#include "shell/LineControl.h"
 
 #include <QString>
 
@@ -17,14 +21,8 @@ class QTimer;
 
 namespace arrangement {
 
-class LineControl;
-class ShapeControl;
 
-// The week grid: slot i is weekday i mod 5 + 1 (1 = Monday) and period
-// i div 5 + 1; five slots per period, in weekday order.
-constexpr int weekdayOfSlot(int slot) { return slot % 5 + 1; }
-constexpr int periodOfSlot(int slot) { return slot / 5 + 1; }
-constexpr int slotOf(int weekday, int period) { return period * 5 + weekday - 6; }
+class ShapeControl;
 
 // Form2: for one class at a time, the teacher of each subject of the term
 // and the subject of each of the 50 slots of the week. Opens folded; the
@@ -34,20 +32,16 @@ class ArrangementWindow : public shell::Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form2");
+
     static constexpr int kSubjectRows = 10;
-    static constexpr int kSlots = 50;
-    static constexpr int kPeriods = 10;
-    static constexpr int kWeekdays = 5;
+    static constexpr int kSlots = week::kSlots;
+    static constexpr int kPeriods = week::kPeriods;
+    static constexpr int kWeekdays = week::kWeekdays;
     static constexpr int kFrame3Height = 4815;
     static constexpr int kFoldMargin = 520;
     static constexpr int kFoldStep = 150;
-
-    // The statements behind View and Save, as the window runs them.
-    struct Statements
-    {
-        QString teacherOfSubject, subjectOfSlot, deleteTeachers, insertTeacher, deleteSlots, insertSlot;
-    };
-    static const Statements &statements();
 
     ArrangementWindow();
     ~ArrangementWindow() override;
@@ -57,6 +51,8 @@ public:
     QFrame *Frame7 = nullptr;
     std::array<QLabel *, 3> Label1{};
     std::array<QComboBox *, 2> Combo1{};
+    // The command buttons cb(0)..cb(3).
+    enum Command { View, Modify, Save, Cancel };
     std::array<QPushButton *, 4> cb{};
     QGroupBox *Frame2 = nullptr;
     std::array<QLabel *, kSubjectRows> Label2{};
@@ -64,18 +60,18 @@ public:
     QGroupBox *Frame3 = nullptr;
     QGroupBox *Frame5 = nullptr;
     std::array<QLabel *, 6> Label4{};
-    std::array<LineControl *, 5> Line1{};
+    std::array<shell::LineControl *, 5> Line1{};
     std::array<QGroupBox *, kPeriods> Frame4{};
     std::array<QLabel *, kPeriods> Label3{};
     std::array<QComboBox *, kSlots> Combo3{};
-    std::array<LineControl *, 2> Line2{};
+    std::array<shell::LineControl *, 2> Line2{};
     QPushButton *Command1 = nullptr;
     ShapeControl *Shape2 = nullptr;
     std::array<ShapeControl *, 2> Shape1{};
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
 
-    // 0 View, 1 Modify, 2 Save, 3 Cancel.
+    // Clicks a command button, cb[index].
     void onCbClicked(int index);
     void onCombo2Changed(int index);
     void onCombo3Changed(int index);
@@ -104,14 +100,9 @@ public:
     int unfoldedHeight() const { return m_unfoldedHeight; }
     // The outer height in twips, kept exact: steps of 150 twips do not fall
     // on whole pixels, and reading the height back from the pixels would
-    // make the fold drift. These hide shell::Form's pixel-based pair.
-    int heightTw() const { return m_heightTw; }
-    void setHeightTw(int height);
-
-    // The colour cycle's counters, for the next step.
-    int cycleRed() const { return m_red; }
-    int cycleGreen() const { return m_green; }
-    int cycleBlue() const { return m_blue; }
+    // make the fold drift.
+    int heightTw() const override { return m_heightTw; }
+    void setHeightTw(int height) override;
 
 protected:
     void onFormLoad() override;
@@ -121,7 +112,8 @@ protected:
 private:
     void buildUpperPanel();
     void buildTimetable();
-    void view();
+    // Loads the chosen class; false when no class is chosen.
+    bool view();
     void save();
     void cancel();
     void placeFrame3();
@@ -129,10 +121,11 @@ private:
     void reportFailure();
 
     db::Connection m_connection;
-    db::Recordset m_teachers;
-    db::Recordset m_subjects;
-    db::Recordset m_teacherLookup;
-    db::Recordset m_slotLookup;
+    domain::ClassArrangement m_arrangement{m_connection};
+    domain::StaffStore m_staff{m_connection};
+    domain::SubjectList m_subjectList{m_connection};
+    QStringList m_teacherNames;
+    QStringList m_subjectNames;
 
     int m_subjectCount = 0;
     QString m_currentClassCode;
@@ -145,10 +138,6 @@ private:
     // The window's own text assignments (clearing, loading, Cancel) are not
     // edits: they leave the change flags as they are.
     int m_assigning = 0;
-    // Modify runs View as a nested command: one hourglass for both, and the
-    // outer command learns whether View went through.
-    int m_commandDepth = 0;
-    bool m_viewAccepted = false;
 
     int m_foldedHeight = 4090;
     int m_unfoldedHeight = 9000;

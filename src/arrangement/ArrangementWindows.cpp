@@ -7,7 +7,7 @@ namespace arrangement {
 
 void registerArrangementWindows(shell::Forms &forms)
 {
-    forms.registerForm(QStringLiteral("Form2"), [] { return new ArrangementWindow; });
+    forms.registerForm(ArrangementWindow::kFormName, [] { return new ArrangementWindow; });
 }
 
 } // namespace arrangement

@@ -6,7 +6,7 @@ class Forms;
 
 namespace arrangement {
 
-// Makes this room's windows known to the window registry.
+// Makes this folder's windows known to the window registry.
 void registerArrangementWindows(shell::Forms &forms);
 
 } // namespace arrangement

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "shell/LineControl.h"
+
 namespace arrangement {
 
 // A drawn rectangle or circle: no behaviour, never takes the mouse. Its back
@@ -46,32 +48,6 @@ private:
     QColor m_borderColor = Qt::black;
 };
 
-// A straight horizontal or vertical line of a given width in pixels,
-// placed by its two ends in twips.
-class LineControl : public QWidget
-{
-    Q_OBJECT
 
-public:
-    explicit LineControl(QWidget *parent = nullptr);
-
-    // Ends in twips within the parent; the line must be horizontal or vertical.
-    void placeTw(int x1, int y1, int x2, int y2);
-    void setBorderWidth(int pixels);
-    int borderWidth() const { return m_width; }
-    void setBorderColor(const QColor &color);
-    QColor borderColor() const { return m_color; }
-    QLine endsTw() const { return QLine(m_x1, m_y1, m_x2, m_y2); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void updateGeometryFromEnds();
-
-    int m_x1 = 0, m_y1 = 0, m_x2 = 0, m_y2 = 0;
-    int m_width = 1;
-    QColor m_color = Qt::black;
-};
 
 } // namespace arrangement

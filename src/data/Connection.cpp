@@ -1,16 +1,12 @@
 #include "data/Connection.h"
 
 #include "data/AppFolder.h"
-#include "data/JetDialect.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QUrl>
 
 namespace db {
 
@@ -23,7 +19,7 @@ QString resolveCaseInsensitive(const QString &path)
     const QFileInfo info(path);
     if (info.exists())
         return info.absoluteFilePath();
-    // The old files spell the name in varying case; on a case-sensitive file
+    // Copied files spell the name in varying case; on a case-sensitive file
     // system the data environment must still reach the windows' file.
     const QDir dir = info.absoluteDir();
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -82,11 +78,6 @@ Connection::~Connection()
     Close();
 }
 
-QSqlDatabase Connection::database() const
-{
-    return QSqlDatabase::database(m_name, false);
-}
-
 void Connection::Open()
 {
     Open(m_connectionString);
@@ -114,38 +105,14 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
     if (info.size() == 0)
         throw DbError(DbError::Kind::NotADatabase, QStringLiteral("the file is empty"), path);
 
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        // mode=rw: a missing file is an error, never created.
-        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            const QSqlError err = db.lastError();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_name);
-            DbError::Kind kind = errorKindOf(err.nativeErrorCode().toInt());
-            if (kind == DbError::Kind::Statement)
-                kind = DbError::Kind::FileUnreadable;
-            throw DbError(kind, err.text(), path);
-        }
-    }
-    {
-        const QVariant handle = QSqlDatabase::database(m_name, false).driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3 *const *>(handle.constData());
-    }
+    m_session = sqliteEngine().open(path);
     m_path = path;
-    m_open = m_handle != nullptr;
-    if (!m_open) {
-        QSqlDatabase::removeDatabase(m_name);
-        throw DbError(DbError::Kind::FileUnreadable, QStringLiteral("the SQLite driver gave no handle"), path);
-    }
-    m_alive = std::make_shared<int>(0);
+    m_open = true;
 
     try {
-        verifySchema(*this);
+        verifySchema(*m_session);
         // Durable commits: a saved class survives a power cut.
-        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        m_session->run(QStringLiteral("PRAGMA synchronous=FULL"));
     } catch (const DbError &error) {
         Close();
         if (error.kind() == DbError::Kind::NotADatabase)
@@ -159,11 +126,11 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
     // Several connections of the one process write the file in turn; WAL
     // lets the readers go on meanwhile. A file that refuses it still works.
     try {
-        Statement &mode = run(QStringLiteral("PRAGMA journal_mode"), {});
+        Query &mode = m_session->run(QStringLiteral("PRAGMA journal_mode"));
         const bool wal = mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
         mode.finish();
         if (!wal) {
-            Statement &set = run(QStringLiteral("PRAGMA journal_mode=WAL"), {});
+            Query &set = m_session->run(QStringLiteral("PRAGMA journal_mode=WAL"));
             set.next();
             set.finish();
         }
@@ -171,64 +138,29 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
     }
 }
 
-void Connection::dropCache()
-{
-    // Every statement goes before the engine may close the file.
-    m_prepared.clear();
-}
-
 bool Connection::Close() noexcept
 {
     if (!m_open)
         return false;
     m_open = false;
-    m_alive.reset();
-    m_txDepth = 0;
-    m_handle = nullptr;
-    try {
-        dropCache();
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isOpen())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    } catch (...) {
-        return false;
-    }
+    // A transaction left open is undone; the engine would do so on close.
+    m_session->rollback();
+    m_session->close();
+    m_session.reset();
     return true;
 }
 
-void Connection::checkOpen() const
+Session &Connection::session() const
 {
     if (!m_open)
         throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is not open"), m_path);
-}
-
-Statement &Connection::run(const QString &sqliteSql, const QVariantList &params)
-{
-    checkOpen();
-    auto it = m_prepared.find(sqliteSql);
-    if (it == m_prepared.end())
-        it = m_prepared.emplace(sqliteSql, std::make_unique<Statement>(m_handle, sqliteSql, m_path)).first;
-    Statement &statement = *it->second;
-    statement.run(params);
-    return statement;
-}
-
-void Connection::exec(const QString &sqliteSql)
-{
-    Statement &statement = run(sqliteSql, {});
-    if (statement.isSelect()) {
-        while (statement.next()) {
-        }
-    }
+    return *m_session;
 }
 
 Recordset Connection::Execute(const QString &sql, const QVariantList &params)
 {
     Recordset rs;
-    rs.openOn(*this, sql, params, CursorType::ForwardOnly, LockType::ReadOnly);
+    rs.Open(sql, *this, CursorType::ForwardOnly, LockType::ReadOnly, params);
     return rs;
 }
 

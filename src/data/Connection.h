@@ -1,22 +1,15 @@
 #pragma once
 
 #include "data/DbError.h"
+#include "data/Engine.h"
 #include "data/Recordset.h"
 
-#include "data/Statement.h"
-
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 
 #include <memory>
-#include <unordered_map>
-
-struct sqlite3;
 
 namespace db {
-
-
 
 // The description every window opens its connection with.
 QString windowConnectionString(const QString &folder);
@@ -59,31 +52,20 @@ public:
     // change fails with DbError::Kind::ReadOnly.
     bool isReadOnly() const;
     const QString &name() const { return m_name; }
-    QSqlDatabase database() const;
 
-    // Runs a prepared statement, kept per statement text for the life of the
-    // connection. For the data layer's own use (Recordset, Transaction).
-    Statement &run(const QString &sqliteSql, const QVariantList &params);
-    void exec(const QString &sqliteSql);
-
-    // Liveness token, so that a row set outliving its connection fails cleanly.
-    std::weak_ptr<void> aliveToken() const { return m_alive; }
-
-    int transactionDepth() const { return m_txDepth; }
+    // The engine session every statement of this connection goes through.
+    // Throws DbError(NotOpen) when the connection is closed.
+    Session &session() const;
+    // For a row set that may outlive its connection: it fails cleanly
+    // instead of reaching a closed session.
+    std::weak_ptr<Session> sessionRef() const { return m_session; }
 
 private:
-    friend class Transaction;
-    void checkOpen() const;
-    void dropCache();
-
     QString m_name;
     QString m_connectionString;
     QString m_path;
     bool m_open = false;
-    int m_txDepth = 0;
-    sqlite3 *m_handle = nullptr;
-    std::unordered_map<QString, std::unique_ptr<Statement>> m_prepared;
-    std::shared_ptr<void> m_alive;
+    std::shared_ptr<Session> m_session;
 };
 
 // Opens and closes a connection to the folder's database, to say early and

@@ -15,7 +15,7 @@ public:
         FileMissing,      // no database file at the path
         FileUnreadable,   // exists but cannot be opened or read
         NotADatabase,     // not an SQLite file (random bytes, an empty file)
-        ForeignFormat,    // an Access/Jet file from the old program
+        ForeignFormat,    // an Access (Jet) database file
         SchemaMismatch,   // a table or column is missing
         Locked,           // another program holds the file
         ReadOnly,         // the file or its folder refuses writes

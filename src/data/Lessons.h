@@ -4,6 +4,8 @@
 
 namespace db {
 
+class Dialect;
+
 // The lessons of one teacher: columns cclasscode, csubject, itimew, itimen.
 // Bind the teacher's name, trimmed, twice.
 //
@@ -22,8 +24,11 @@ namespace db {
 // collation explicitly, since trim() drops it.
 
 // In the order the rows were stored: by trclass row, then classarray row.
-const QString &lessonsOfTeacherSql();
+const QString &lessonsOfTeacherSql(const Dialect &dialect);
 // By period; within a period, the lesson stored later comes later.
+const QString &lessonsOfTeacherByPeriodSql(const Dialect &dialect);
+// The same in SQLite's words.
+const QString &lessonsOfTeacherSql();
 const QString &lessonsOfTeacherByPeriodSql();
 
 } // namespace db

@@ -1,8 +1,8 @@
 #include "data/Recordset.h"
 
 #include "data/Connection.h"
+#include "data/Engine.h"
 #include "data/JetDialect.h"
-
 
 namespace db {
 
@@ -14,25 +14,21 @@ Recordset &Recordset::operator=(Recordset &&) noexcept = default;
 void Recordset::Open(const QString &source, Connection &connection, CursorType cursor, LockType lock,
                      const QVariantList &params)
 {
-    openOn(connection, source, params, cursor, lock);
-}
-
-void Recordset::openOn(Connection &connection, const QString &source, const QVariantList &params,
-                       CursorType cursor, LockType lock)
-{
     Close();
+    Session &session = connection.session();
+    const Dialect &dialect = session.dialect();
     const bool wantsUpdates = cursor != CursorType::ForwardOnly && lock != LockType::ReadOnly
                               && lock != LockType::Unspecified;
     const QString table = wantsUpdates ? singleTableOfSelectAll(source) : QString();
 
-    QString sql = toSqliteDialect(source);
+    QString sql = dialect.translate(source);
     if (!table.isEmpty()) {
         // The hidden first column names each row for later changes.
         const qsizetype star = sql.indexOf(QLatin1Char('*'));
-        sql = sql.left(star) + QStringLiteral("rowid, *") + sql.mid(star + 1);
+        sql = sql.left(star) + dialect.rowKey() + QStringLiteral(", *") + sql.mid(star + 1);
     }
 
-    Statement &query = connection.run(sql, params);
+    Query &query = session.run(sql, params);
     const bool isSelect = query.isSelect();
     QStringList fields;
     QVector<QVector<QVariant>> rows;
@@ -59,8 +55,7 @@ void Recordset::openOn(Connection &connection, const QString &source, const QVar
     m_pos = 0;
     m_onDeleted = false;
     m_editMode = EditMode::None;
-    m_connection = &connection;
-    m_connectionAlive = connection.aliveToken();
+    m_session = connection.sessionRef();
     m_path = connection.filePath();
     m_open = isSelect;
 }
@@ -75,8 +70,7 @@ bool Recordset::Close() noexcept
     m_fields.clear();
     m_table.clear();
     m_editMode = EditMode::None;
-    m_connection = nullptr;
-    m_connectionAlive.reset();
+    m_session.reset();
     return true;
 }
 
@@ -231,19 +225,20 @@ QString Recordset::text(const QString &name) const
     return v.isNull() ? QString(QLatin1String("")) : v.toString();
 }
 
-Connection &Recordset::writableConnection() const
+std::shared_ptr<Session> Recordset::writableSession() const
 {
     checkOpen();
     if (m_table.isEmpty())
         throw DbError(DbError::Kind::NotUpdatable, QStringLiteral("the row set is read-only"), m_path);
-    if (m_connectionAlive.expired() || !m_connection || !m_connection->isOpen())
+    std::shared_ptr<Session> session = m_session.lock();
+    if (!session)
         throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is closed"), m_path);
-    return *m_connection;
+    return session;
 }
 
 void Recordset::setValue(int index, const QVariant &value)
 {
-    writableConnection();
+    writableSession();
     if (index < 0 || index >= m_fields.size())
         throw DbError(DbError::Kind::Statement, QStringLiteral("no field %1").arg(index), m_path);
     if (m_editMode == EditMode::None) {
@@ -266,7 +261,7 @@ void Recordset::setValue(const QString &name, const QVariant &value)
 
 void Recordset::AddNew()
 {
-    writableConnection();
+    writableSession();
     leaveEdit();
     m_posBeforeEdit = m_pos;
     m_onDeletedBeforeEdit = m_onDeleted;
@@ -286,7 +281,7 @@ void Recordset::CancelUpdate()
 
 void Recordset::Update()
 {
-    Connection &connection = writableConnection();
+    const std::shared_ptr<Session> session = writableSession();
     if (m_editMode == EditMode::None)
         return;
     QVariantList values;
@@ -298,7 +293,8 @@ void Recordset::Update()
         const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
                                 .arg(m_table, m_fields.join(QStringLiteral(", ")),
                                      QStringList(m_fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-        const qint64 id = connection.run(sql, values).lastInsertId();
+        session->run(sql, values);
+        const qint64 id = session->lastInsertId();
         m_rows.append(m_editRow);
         m_rowIds.append(id);
         m_pos = int(m_rows.size()) - 1;
@@ -307,9 +303,10 @@ void Recordset::Update()
         QStringList assignments;
         for (const QString &field : std::as_const(m_fields))
             assignments << field + QStringLiteral(" = ?");
-        const QString sql = QStringLiteral("update %1 set %2 where rowid = ?").arg(m_table, assignments.join(QStringLiteral(", ")));
+        const QString sql = QStringLiteral("update %1 set %2 where %3 = ?")
+                                .arg(m_table, assignments.join(QStringLiteral(", ")), session->dialect().rowKey());
         values << m_rowIds.at(m_pos);
-        connection.run(sql, values);
+        session->run(sql, values);
         m_rows[m_pos] = m_editRow;
     }
     m_editMode = EditMode::None;
@@ -318,11 +315,12 @@ void Recordset::Update()
 
 void Recordset::Delete()
 {
-    Connection &connection = writableConnection();
+    const std::shared_ptr<Session> session = writableSession();
     if (m_editMode != EditMode::None)
         CancelUpdate();
     checkCurrent();
-    connection.run(QStringLiteral("delete from %1 where rowid = ?").arg(m_table), {m_rowIds.at(m_pos)});
+    session->run(QStringLiteral("delete from %1 where %2 = ?").arg(m_table, session->dialect().rowKey()),
+                 {m_rowIds.at(m_pos)});
     m_rows.removeAt(m_pos);
     m_rowIds.removeAt(m_pos);
     m_onDeleted = true;

@@ -13,6 +13,7 @@
 namespace db {
 
 class Connection;
+class Session;
 
 enum class CursorType { ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3 };
 enum class LockType { Unspecified = -1, ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
@@ -78,7 +79,8 @@ public:
     // Begins a new row; its fields start null. Update writes it at the end
     // of the table and of this set, and makes it current.
     void AddNew();
-    // Writes the new row, or the changed fields of the current row.
+    // Writes the new row, or the current row with every field as it now
+    // stands (the row is found by its row key, not by its old values).
     void Update();
     // Drops a new row or changes not yet written; the position is restored.
     void CancelUpdate();
@@ -89,13 +91,10 @@ public:
     void Delete();
 
 private:
-    friend class Connection;
-    void openOn(Connection &connection, const QString &source, const QVariantList &params, CursorType cursor,
-                LockType lock);
     void checkOpen() const;
     void checkCurrent() const;
     void leaveEdit();
-    Connection &writableConnection() const;
+    std::shared_ptr<Session> writableSession() const;
     const QVector<QVariant> &currentRow() const;
 
     enum class EditMode { None, New, Change };
@@ -111,8 +110,7 @@ private:
     QVector<QVariant> m_editRow;
     int m_posBeforeEdit = 0;
     bool m_onDeletedBeforeEdit = false;
-    Connection *m_connection = nullptr;
-    std::weak_ptr<void> m_connectionAlive;
+    std::weak_ptr<Session> m_session;
     QString m_path;
 };
 

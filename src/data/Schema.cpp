@@ -2,15 +2,12 @@
 
 #include "SchemaText.h"
 #include "data/AppFolder.h"
-#include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/SqliteEngine.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace db {
 
@@ -30,39 +27,23 @@ QStringList schemaStatements()
     return statements;
 }
 
-void runAll(QSqlDatabase &database, const QStringList &statements, const QString &path)
+void runAll(Session &session, const QStringList &statements)
 {
-    for (const QString &statement : statements) {
-        QSqlQuery query(database);
-        if (!query.exec(statement))
-            throw DbError(DbError::Kind::Statement, query.lastError().text(), path);
-    }
+    for (const QString &statement : statements)
+        session.run(statement);
 }
 
 QList<TableShape> readShapes()
 {
-    const QString name = QStringLiteral("tarnwell-schema-shapes");
+    const std::unique_ptr<Session> memory = openSqliteInMemory();
+    runAll(*memory, schemaStatements());
+    QStringList names;
+    Query &tables = memory->run(QStringLiteral("select name from sqlite_master where type = 'table' order by rowid"));
+    while (tables.next())
+        names << tables.value(0).toString();
     QList<TableShape> shapes;
-    {
-        QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        memory.setDatabaseName(QStringLiteral(":memory:"));
-        if (!memory.open())
-            throw DbError(DbError::Kind::Statement, memory.lastError().text());
-        runAll(memory, schemaStatements(), {});
-        QSqlQuery tables(memory);
-        tables.exec(QStringLiteral("select name from sqlite_master where type = 'table' order by rowid"));
-        while (tables.next()) {
-            TableShape shape;
-            shape.name = tables.value(0).toString();
-            QSqlQuery info(memory);
-            info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(shape.name));
-            while (info.next())
-                shape.columns << info.value(1).toString();
-            shapes << shape;
-        }
-        memory.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    for (const QString &name : std::as_const(names))
+        shapes << TableShape{name, memory->columnsOf(name)};
     return shapes;
 }
 
@@ -79,21 +60,18 @@ const QList<TableShape> &expectedTables()
     return shapes;
 }
 
-void verifySchema(Connection &connection)
+void verifySchema(Session &session)
 {
     for (const TableShape &shape : expectedTables()) {
-        Statement &info = connection.run(QStringLiteral("PRAGMA table_info(%1)").arg(shape.name), {});
-        QStringList actual;
-        while (info.next())
-            actual << info.value(1).toString();
+        const QStringList actual = session.columnsOf(shape.name);
         if (actual.isEmpty())
             throw DbError(DbError::Kind::SchemaMismatch,
-                          QStringLiteral("缺少表 %1。").arg(shape.name), connection.filePath());
+                          QStringLiteral("缺少表 %1。").arg(shape.name), session.location());
         for (qsizetype i = 0; i < shape.columns.size(); ++i) {
             if (i >= actual.size() || actual.at(i).compare(shape.columns.at(i), Qt::CaseInsensitive) != 0)
                 throw DbError(DbError::Kind::SchemaMismatch,
                               QStringLiteral("表 %1 的第 %2 列应为 %3。").arg(shape.name).arg(i + 1).arg(shape.columns.at(i)),
-                              connection.filePath());
+                              session.location());
         }
     }
 }
@@ -106,37 +84,22 @@ void createDatabase(const QString &folder)
     if (!QFileInfo(folder).isDir())
         throw DbError(DbError::Kind::FileUnreadable, QStringLiteral("the folder does not exist"), path);
 
-    const QString name = QStringLiteral("tarnwell-create");
-    bool ok = false;
     QString failure;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setDatabaseName(path);
-        if (database.open()) {
-            try {
-                QSqlQuery wal(database);
-                wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-                wal.finish();
-                QStringList statements = schemaStatements();
-                statements.prepend(QStringLiteral("BEGIN"));
-                statements.append(QStringLiteral("COMMIT"));
-                runAll(database, statements, path);
-                ok = true;
-            } catch (const DbError &e) {
-                failure = e.detail();
-            }
-            database.close();
-        } else {
-            failure = database.lastError().text();
-        }
+    try {
+        const std::unique_ptr<Session> session = createSqliteFile(path);
+        session->run(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
+        session->begin();
+        runAll(*session, schemaStatements());
+        session->commit();
+        session->close();
+        return;
+    } catch (const DbError &e) {
+        failure = e.detail();
     }
-    QSqlDatabase::removeDatabase(name);
-    if (!ok) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
-        throw DbError(DbError::Kind::FileUnreadable, failure, path);
-    }
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    throw DbError(DbError::Kind::FileUnreadable, failure, path);
 }
 
 } // namespace db

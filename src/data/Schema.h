@@ -6,7 +6,7 @@
 
 namespace db {
 
-class Connection;
+class Session;
 
 struct TableShape
 {
@@ -22,7 +22,7 @@ const QList<TableShape> &expectedTables();
 
 // Throws DbError(SchemaMismatch) unless every table of the schema is there
 // with its columns in order (extra columns after them are ignored).
-void verifySchema(Connection &connection);
+void verifySchema(Session &session);
 
 // Makes an empty database file dataUse.mdb in the folder. Refuses to touch
 // an existing file. Only the creator tool and tests call this: the program

@@ -1,45 +1,45 @@
 #include "data/Transaction.h"
 
 #include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Engine.h"
 
 namespace db {
 
-Transaction::Transaction(Connection &connection)
-    : m_connection(connection)
+Transaction::Transaction(Connection &connection, Nesting nesting)
 {
-    m_outermost = connection.m_txDepth == 0;
-    if (m_outermost) {
-        // Take the write lock at once, so that a busy file fails here and
-        // not half way through the rewrite.
-        connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    Session &session = connection.session();
+    if (session.inTransaction()) {
+        if (nesting == Nesting::Refuse)
+            throw DbError(DbError::Kind::Statement,
+                          QStringLiteral("a transaction is already open on this connection"), connection.filePath());
+    } else {
+        session.begin();
+        m_outermost = true;
     }
-    ++connection.m_txDepth;
+    m_session = connection.sessionRef();
 }
 
 Transaction::~Transaction()
 {
     if (m_done)
         return;
-    if (m_connection.m_txDepth > 0)
-        --m_connection.m_txDepth;
-    if (m_outermost && m_connection.isOpen()) {
-        try {
-            m_connection.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-            // The engine has rolled back on its own after a failed commit.
-        }
-    }
+    // An inner guard's failure undoes the whole rewrite it took part in.
+    if (const std::shared_ptr<Session> session = m_session.lock())
+        session->rollback();
 }
 
 void Transaction::commit()
 {
     if (m_done)
         return;
-    if (m_outermost)
-        m_connection.exec(QStringLiteral("COMMIT"));
+    if (m_outermost) {
+        const std::shared_ptr<Session> session = m_session.lock();
+        if (!session)
+            throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is closed"));
+        session->commit();
+    }
     m_done = true;
-    if (m_connection.m_txDepth > 0)
-        --m_connection.m_txDepth;
 }
 
 } // namespace db

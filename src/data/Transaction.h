@@ -1,16 +1,27 @@
 #pragma once
 
+#include <memory>
+
 namespace db {
 
 class Connection;
+class Session;
 
 // Makes a rewrite all or nothing: begun on construction, undone on
-// destruction unless commit() ran. A guard inside another guard's
-// transaction on the same connection joins it.
+// destruction unless commit() ran.
+//
+// Nesting is said, never guessed: a plain guard on a connection already in
+// a transaction throws DbError, so that a step meant to stand alone cannot
+// quietly become part of another's rewrite. A guard made with Nesting::Join
+// takes part in the transaction already open (its commit leaves the outcome
+// to the outer guard; its destruction without commit undoes the whole), and
+// begins one of its own when none is open.
 class Transaction
 {
 public:
-    explicit Transaction(Connection &connection);
+    enum class Nesting { Refuse, Join };
+
+    explicit Transaction(Connection &connection, Nesting nesting = Nesting::Refuse);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -19,7 +30,7 @@ public:
     void commit();
 
 private:
-    Connection &m_connection;
+    std::weak_ptr<Session> m_session;
     bool m_outermost = false;
     bool m_done = false;
 };

@@ -7,7 +7,7 @@ namespace query {
 
 void registerQueryWindows(shell::Forms &forms)
 {
-    forms.registerForm(QStringLiteral("Form3"), [] { return new TeacherQueryWindow; });
+    forms.registerForm(TeacherQueryWindow::kFormName, [] { return new TeacherQueryWindow; });
 }
 
 } // namespace query

@@ -6,7 +6,7 @@ class Forms;
 
 namespace query {
 
-// Makes this room's windows known to the window registry.
+// Makes this folder's windows known to the window registry.
 void registerQueryWindows(shell::Forms &forms);
 
 } // namespace query

@@ -1,10 +1,13 @@
 #include "query/TeacherQueryWindow.h"
 
 #include "data/AppFolder.h"
-#include "data/Lessons.h"
 #include "data/DbError.h"
+#include "data/Lessons.h"
+#include "data/Week.h"
 #include "query/LineControl.h"
+#include "shell/Controls.h"
 #include "shell/Twips.h"
+#include "shell/WeekGrid.h"
 #include "shell/UiServices.h"
 
 #include <QComboBox>
@@ -23,41 +26,28 @@ namespace {
 const QColor kCellWhite(255, 255, 255);
 const QColor kDoubleBooked(200, 255, 255);
 
-// Tops of the period rows within the timetable frame: the two wider gaps
-// hold the thick lines that split the day after periods 4 and 8.
-constexpr std::array<int, 10> kRowTops = {840, 1200, 1560, 1920, 2400, 2760, 3120, 3480, 4080, 4440};
-constexpr std::array<int, 5> kColumnLines = {600, 1680, 2880, 4080, 5280};
-
 QString indexed(const char *name, int index)
 {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+    return shell::indexedName(name, index);
 }
 
 QComboBox *newCombo(const QString &name, QWidget *parent)
 {
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    return combo;
+    return shell::makeCombo(parent, name);
 }
 
 // Left unfilled, so that the timetable frame's face runs on unbroken
 // between the rows.
 QFrame *newBorderlessFrame(const QString &name, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setFrameShape(QFrame::NoFrame);
-    return frame;
+    return shell::makePlainFrame(parent, name);
 }
 
 } // namespace
 
 const QString &TeacherQueryWindow::staffNamesSql()
 {
-    static const QString sql = QStringLiteral("select ctrname from teacher");
-    return sql;
+    return domain::StaffStore::namesSql();
 }
 
 const QString &TeacherQueryWindow::lessonsOfTeacherSql()
@@ -66,7 +56,7 @@ const QString &TeacherQueryWindow::lessonsOfTeacherSql()
 }
 
 TeacherQueryWindow::TeacherQueryWindow()
-    : Form(QStringLiteral("Form3"))
+    : Form(kFormName)
 {
     using shell::placeTw;
     const QColor face = shell::vbColor(shell::kActiveBorder);
@@ -107,45 +97,47 @@ TeacherQueryWindow::TeacherQueryWindow()
     shell::setBackColor(Frame3, face);
     placeTw(Frame3, 240, 2280, 6735, 4815);
 
+    namespace grid = shell::weekgrid;
     Frame5 = newBorderlessFrame(QStringLiteral("Frame5"), Frame3);
-    placeTw(Frame5, 120, 240, 6495, 495);
+    placeTw(Frame5, grid::kHeaderLeft, grid::kHeaderTop, grid::kHeaderWidth, grid::kHeaderHeight);
 
-    const QString heads[6] = {QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
-                              QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("课节")};
     for (int j = 0; j < 6; ++j) {
-        Label4[j] = new QLabel(heads[j], Frame5);
+        Label4[j] = new QLabel(grid::headerCaption(j), Frame5);
         Label4[j]->setObjectName(indexed("Label4", j));
-        if (j < 5)
-            placeTw(Label4[j], 840 + 1200 * j, 240, 735, 255);
+        if (j < week::kWeekdays)
+            placeTw(Label4[j], grid::captionLeft(j), grid::kCaptionTop, grid::kCaptionWidth, grid::kCaptionHeight);
         else
-            placeTw(Label4[j], 120, 240, 495, 255);
+            placeTw(Label4[j], grid::kPeriodCaptionLeft, grid::kCaptionTop, grid::kPeriodCaptionWidth,
+                    grid::kCaptionHeight);
     }
-    for (int k = 0; k < 5; ++k) {
-        Line1[k] = new LineControl(kColumnLines[k], 120, kColumnLines[k], 480, 1, Frame5);
+    for (int k = 0; k < week::kWeekdays; ++k) {
+        Line1[k] = new shell::LineControl(grid::kColumnLines[k], grid::kColumnLineTop, grid::kColumnLines[k],
+                                   grid::kColumnLineBottom, 1, Frame5);
         Line1[k]->setObjectName(indexed("Line1", k));
     }
 
-    for (int r = 0; r < 10; ++r) {
+    for (int r = 0; r < week::kPeriods; ++r) {
         Frame4[r] = newBorderlessFrame(indexed("Frame4", r), Frame3);
-        placeTw(Frame4[r], 120, kRowTops[r], 6495, 330);
+        placeTw(Frame4[r], grid::kRowLeft, grid::kRowTops[r], grid::kRowWidth, grid::kRowHeight);
 
         Label3[r] = new QLabel(QStringLiteral("n"), Frame4[r]);
         Label3[r]->setObjectName(indexed("Label3", r));
         Label3[r]->setAlignment(Qt::AlignCenter);
-        placeTw(Label3[r], 120, 0, 375, 255);
+        placeTw(Label3[r], grid::kPeriodNumberLeft, 0, grid::kPeriodNumberWidth, grid::kPeriodNumberHeight);
 
-        for (int c = 0; c < 5; ++c) {
-            const int i = 5 * r + c;
+        for (int c = 0; c < week::kWeekdays; ++c) {
+            const int i = week::slotOf(c + 1, r + 1);
             Combo3[i] = newCombo(indexed("Combo3", i), Frame4[r]);
-            placeTw(Combo3[i], 600 + 1200 * c, 0, 1095, 315);
-            Combo3[i]->setAccessibleName(QStringLiteral("星期%1 第%2节").arg(QStringLiteral("一二三四五").at(c)).arg(r + 1));
+            placeTw(Combo3[i], grid::cellLeft(c), 0, grid::kCellWidth, 315);
+            Combo3[i]->setAccessibleName(grid::cellAccessibleName(i));
         }
     }
 
-    Line2[0] = new LineControl(120, 2280, 6600, 2280, 5, Frame3);
-    Line2[0]->setObjectName(indexed("Line2", 0));
-    Line2[1] = new LineControl(120, 3840, 6600, 3840, 6, Frame3);
-    Line2[1]->setObjectName(indexed("Line2", 1));
+    for (int k = 0; k < 2; ++k) {
+        Line2[k] = new shell::LineControl(grid::kSplitLineLeft, grid::kSplitLineTops[k], grid::kSplitLineRight,
+                                   grid::kSplitLineTops[k], grid::kSplitLineWidths[k], Frame3);
+        Line2[k]->setObjectName(indexed("Line2", k));
+    }
 
     connect(Command1, &QPushButton::clicked, this, &TeacherQueryWindow::onCommand1Clicked);
 }
@@ -157,13 +149,12 @@ void TeacherQueryWindow::onFormLoad()
     shell::BusyPointer busy(this);
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_nameRows = m_connection.Execute(staffNamesSql());
-        for (int r = 0; r < 10; ++r)
+        const QStringList names = m_staff.names();
+        for (int r = 0; r < week::kPeriods; ++r)
             Label3[r]->setText(QString::number(r + 1));
         // As stored: duplicates and surrounding blanks stay, so the list
         // mirrors the staff table row for row.
-        for (; !m_nameRows.eof(); m_nameRows.MoveNext())
-            Combo1->addItem(m_nameRows.text(0));
+        Combo1->addItems(names);
         Combo1->setCurrentIndex(-1);
         Combo1->clearEditText();
         ResetGrid();
@@ -176,8 +167,6 @@ void TeacherQueryWindow::onFormLoad()
 void TeacherQueryWindow::onFormUnload(bool &cancel)
 {
     Q_UNUSED(cancel)
-    m_queryRows.Close();
-    m_nameRows.Close();
     m_connection.Close();
 }
 
@@ -216,28 +205,28 @@ void TeacherQueryWindow::runQuery()
         return;
     }
 
-    // A failing step ends the query quietly; the cells filled so far stay.
+    // A failing read ends the query quietly.
+    domain::Lessons lessons;
     try {
-        m_queryRows = m_connection.Execute(lessonsOfTeacherSql(), {name, name});
-        if (m_queryRows.RecordCount() == 0) {
-            shell::MsgBox(this, QStringLiteral("没有得到相关数据，请检查"), shell::MsgButtons::Ok,
-                          shell::MsgIcon::Information, QStringLiteral("数据捕捉"));
-            return;
-        }
-        for (; !m_queryRows.eof(); m_queryRows.MoveNext()) {
-            const int weekday = m_queryRows.value(2).toInt();
-            const int period = m_queryRows.value(3).toInt();
-            const int slot = period * 5 + weekday - 6;
-            if (slot < 0 || slot >= int(Combo3.size()))
-                return;
-            QComboBox *cell = Combo3[slot];
-            cell->setVisible(true);
-            cell->addItem(m_queryRows.text(0) + QStringLiteral("班"));
-            cell->addItem(m_queryRows.text(1));
-            cell->setCurrentIndex(m_shownItem);
-        }
+        lessons = m_week.lessons(name);
     } catch (const db::DbError &) {
         return;
+    }
+    if (lessons.isEmpty()) {
+        shell::MsgBox(this, QStringLiteral("没有得到相关数据，请检查"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, QStringLiteral("数据捕捉"));
+        return;
+    }
+    for (const domain::Lesson &lesson : std::as_const(lessons)) {
+        const int slot = week::slotOf(lesson.weekday, lesson.period);
+        // A lesson off the grid ends the filling where it stands, unflagged.
+        if (slot < 0 || slot >= int(Combo3.size()))
+            return;
+        QComboBox *cell = Combo3[slot];
+        cell->setVisible(true);
+        cell->addItem(lesson.classCode + QStringLiteral("班"));
+        cell->addItem(lesson.subject);
+        cell->setCurrentIndex(m_shownItem);
     }
 
     for (QComboBox *cell : Combo3) {

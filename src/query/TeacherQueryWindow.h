@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data/Connection.h"
-#include "data/Recordset.h"
+#include "domain/StaffStore.h"
+#include "domain/TeacherWeek.h"
 #include "shell/Form.h"
+#include "shell/LineControl.h"
 
 #include <QString>
 
@@ -17,7 +19,7 @@ class QRadioButton;
 
 namespace query {
 
-class LineControl;
+
 
 // Form3: the teaching week of one staff member. Each occupied slot shows
 // the class taught there or, by choice, the subject; a slot in which the
@@ -27,6 +29,9 @@ class TeacherQueryWindow : public shell::Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form3");
+
     TeacherQueryWindow();
     ~TeacherQueryWindow() override;
 
@@ -42,11 +47,11 @@ public:
     QGroupBox *Frame3;
     QFrame *Frame5;
     std::array<QLabel *, 6> Label4{};
-    std::array<LineControl *, 5> Line1{};
+    std::array<shell::LineControl *, 5> Line1{};
     std::array<QFrame *, 10> Frame4{};
     std::array<QLabel *, 10> Label3{};
     std::array<QComboBox *, 50> Combo3{};
-    std::array<LineControl *, 2> Line2{};
+    std::array<shell::LineControl *, 2> Line2{};
 
     void onCommand1Clicked();
     void onOpnClicked(int index);
@@ -63,8 +68,8 @@ private:
     void runQuery();
 
     db::Connection m_connection;
-    db::Recordset m_nameRows;
-    db::Recordset m_queryRows;
+    domain::StaffStore m_staff{m_connection};
+    domain::TeacherWeek m_week{m_connection};
     int m_shownItem = 0;
 };
 

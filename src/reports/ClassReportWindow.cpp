@@ -1,8 +1,6 @@
 #include "reports/ClassReportWindow.h"
 
 #include "data/AppFolder.h"
-#include "data/Transaction.h"
-#include "reports/PeriodRows.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportShow.h"
 #include "shell/Forms.h"
@@ -15,19 +13,8 @@
 
 namespace reports {
 
-namespace {
-
-const auto kEmptyWorkTable = QStringLiteral("delete * from tempCT");
-// Ties within a period keep their stored order, so the lesson stored later
-// is the one that fills a doubly booked cell.
-const auto kClassLessons = QStringLiteral("select * from classarray where cclasscode = ? order by itimen, rowid");
-const auto kInsertPeriod = QStringLiteral("insert into tempCT (iTimeN, w1, w2, w3, w4, w5) values (?, ?, ?, ?, ?, ?)");
-const auto kBlank = QStringLiteral(" ");
-
-} // namespace
-
-Form5::Form5(QWidget *parent)
-    : shell::Form(QStringLiteral("Form5"), parent)
+ClassReportWindow::ClassReportWindow(QWidget *parent)
+    : shell::Form(kFormName, parent)
 {
     setWindowTitle(QStringLiteral("Form5"));
     setClientSizeTw(3000, 1875);
@@ -59,13 +46,12 @@ Form5::Form5(QWidget *parent)
 
     gradeCombox->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, &Form5::onCommand1Clicked);
-    m_cells.fill(kBlank);
+    connect(Command1, &QPushButton::clicked, this, &ClassReportWindow::onCommand1Clicked);
 }
 
-Form5::~Form5() = default;
+ClassReportWindow::~ClassReportWindow() = default;
 
-void Form5::onFormLoad()
+void ClassReportWindow::onFormLoad()
 {
     for (int grade = 1; grade <= 12; ++grade)
         gradeCombox->addItem(QString::number(grade));
@@ -80,59 +66,37 @@ void Form5::onFormLoad()
     try {
         m_readCon = std::make_unique<db::Connection>();
         m_readCon->Open(description);
-        m_rs = std::make_unique<db::Recordset>();
         m_writeCon = std::make_unique<db::Connection>();
         m_writeCon->Open(description);
+        m_workTables = std::make_unique<domain::WorkTables>(*m_readCon, *m_writeCon);
     } catch (const db::DbError &error) {
         shell::MsgBox(this, error.userMessage(), shell::MsgButtons::Ok, shell::MsgIcon::Warning);
         shell::forms().unload(this);
     }
 }
 
-void Form5::onFormUnload(bool &cancel)
+void ClassReportWindow::onFormUnload(bool &cancel)
 {
     Q_UNUSED(cancel)
     // Releasing ignores failed closes.
-    if (m_rs)
-        m_rs->Close();
+    m_workTables.reset();
     if (m_readCon)
         m_readCon->Close();
-    m_rs.reset();
     m_readCon.reset();
     if (m_writeCon)
         m_writeCon->Close();
     m_writeCon.reset();
 }
 
-void Form5::ClearCells()
+void ClassReportWindow::FillWorkTable()
 {
-    m_cells.fill(kBlank);
-}
-
-void Form5::writePeriod(int period)
-{
-    m_writeCon->Execute(kInsertPeriod, {period, m_cells[0], m_cells[1], m_cells[2], m_cells[3], m_cells[4]});
-}
-
-void Form5::FillWorkTable()
-{
-    if (!m_readCon || !m_writeCon || !m_rs)
+    if (!m_workTables)
         throw db::DbError(db::DbError::Kind::NotOpen, QStringLiteral("the window's connections are not open"),
                           db::databaseFilePath(db::appFolder()));
-    // Emptying and refilling is one change: a failure leaves the last
-    // class's rows in place, never half a timetable.
-    db::Transaction transaction(*m_writeCon);
-    m_writeCon->Execute(kEmptyWorkTable);
-    m_rs->Close();
-    m_rs->Open(kClassLessons, *m_readCon, db::CursorType::Static, db::LockType::ReadOnly, {m_classCode});
-    assembleTenPeriods(
-        *m_rs, [this] { ClearCells(); },
-        [this](int weekday) { m_cells[weekday - 1] = m_rs->text(QStringLiteral("csjname")); },
-        [this](int period) { writePeriod(period); });
-    transaction.commit();
+    m_workTables->fillClassTable(m_classCode);
 }
 
-void Form5::onCommand1Clicked()
+void ClassReportWindow::onCommand1Clicked()
 {
     m_classCode = gradeCombox->currentText().trimmed() + QLatin1Char('.') + classCombox->currentText().trimmed();
     fillCloseAndShow(this, QStringLiteral("班级课程报表"), [this] { FillWorkTable(); }, classRepLayout());

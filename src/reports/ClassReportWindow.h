@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "domain/WorkTables.h"
 #include "shell/Form.h"
 
 #include <QString>
@@ -16,13 +17,16 @@ class QPushButton;
 namespace reports {
 
 // Chooses a class and prints its weekly timetable (report classRep).
-class Form5 : public shell::Form
+class ClassReportWindow : public shell::Form
 {
     Q_OBJECT
 
 public:
-    explicit Form5(QWidget *parent = nullptr);
-    ~Form5() override;
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form5");
+
+    explicit ClassReportWindow(QWidget *parent = nullptr);
+    ~ClassReportWindow() override;
 
     std::array<QLabel *, 2> Label1{};
     QComboBox *gradeCombox = nullptr;
@@ -36,26 +40,19 @@ public:
     // Empties tempCT and writes the ten period rows of classCode(), all in
     // one transaction. Throws db::DbError; tempCT is then as it was.
     void FillWorkTable();
-    // Sets the five day cells to one blank.
-    void ClearCells();
 
     const QString &classCode() const { return m_classCode; }
     void setClassCode(const QString &code) { m_classCode = code; }
-    // A day cell of the period being assembled, weekday 1..5.
-    const QString &dayCell(int weekday) const { return m_cells.at(weekday - 1); }
 
 protected:
     void onFormLoad() override;
     void onFormUnload(bool &cancel) override;
 
 private:
-    void writePeriod(int period);
-
     std::unique_ptr<db::Connection> m_readCon;
-    std::unique_ptr<db::Recordset> m_rs;
     std::unique_ptr<db::Connection> m_writeCon;
+    std::unique_ptr<domain::WorkTables> m_workTables;
     QString m_classCode;
-    std::array<QString, 5> m_cells;
 };
 
 } // namespace reports

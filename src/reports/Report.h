@@ -94,7 +94,6 @@ public:
 
     QSizeF paperSizeTw() const;
     QList<ReportPage> pages() const;
-    int pageCount() const { return int(pages().size()); }
 
     // Paints one page (0-based) with the painter's origin at the paper's top
     // left corner, in the units of the painter's device.

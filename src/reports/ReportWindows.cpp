@@ -8,8 +8,8 @@ namespace reports {
 
 void registerReportWindows(shell::Forms &forms)
 {
-    forms.registerForm(QStringLiteral("Form5"), [] { return new Form5; });
-    forms.registerForm(QStringLiteral("Form6"), [] { return new Form6; });
+    forms.registerForm(ClassReportWindow::kFormName, [] { return new ClassReportWindow; });
+    forms.registerForm(TeacherReportWindow::kFormName, [] { return new TeacherReportWindow; });
 }
 
 } // namespace reports

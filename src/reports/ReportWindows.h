@@ -6,7 +6,7 @@ class Forms;
 
 namespace reports {
 
-// Makes this room's windows known to the window registry.
+// Makes this folder's windows known to the window registry.
 void registerReportWindows(shell::Forms &forms);
 
 } // namespace reports

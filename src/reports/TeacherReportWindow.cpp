@@ -1,10 +1,7 @@
 #include "reports/TeacherReportWindow.h"
 
-#include "data/Lessons.h"
 #include "data/AppFolder.h"
-#include "data/Transaction.h"
 #include "reports/DataEnv.h"
-#include "reports/PeriodRows.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportShow.h"
 #include "shell/Forms.h"
@@ -17,19 +14,8 @@
 
 namespace reports {
 
-namespace {
-
-const auto kEmptyWorkTable = QStringLiteral("delete * from tempTT");
-const auto kInsertPeriod = QStringLiteral(
-    "insert into tempTT (iTimeN, cSubject1, cSubject2, cSubject3, cSubject4, cSubject5,"
-    " cClassCode1, cClassCode2, cClassCode3, cClassCode4, cClassCode5)"
-    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const auto kBlank = QStringLiteral(" ");
-
-} // namespace
-
-Form6::Form6(QWidget *parent)
-    : shell::Form(QStringLiteral("Form6"), parent)
+TeacherReportWindow::TeacherReportWindow(QWidget *parent)
+    : shell::Form(kFormName, parent)
 {
     setWindowTitle(QStringLiteral("Form6"));
     setClientSizeTw(3570, 1155);
@@ -51,13 +37,12 @@ Form6::Form6(QWidget *parent)
 
     teacherCombox->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, &Form6::onCommand1Clicked);
-    ClearCells();
+    connect(Command1, &QPushButton::clicked, this, &TeacherReportWindow::onCommand1Clicked);
 }
 
-Form6::~Form6() = default;
+TeacherReportWindow::~TeacherReportWindow() = default;
 
-void Form6::onFormLoad()
+void TeacherReportWindow::onFormLoad()
 {
     const QString description = db::windowConnectionString(db::appFolder());
     try {
@@ -65,7 +50,7 @@ void Form6::onFormLoad()
         m_writeCon->Open(description);
         m_readCon = std::make_unique<db::Connection>();
         m_readCon->Open(description);
-        m_rs = std::make_unique<db::Recordset>();
+        m_workTables = std::make_unique<domain::WorkTables>(*m_readCon, *m_writeCon);
         fillTeacherList();
     } catch (const db::DbError &error) {
         shell::MsgBox(this, error.userMessage(), shell::MsgButtons::Ok, shell::MsgIcon::Warning);
@@ -73,7 +58,7 @@ void Form6::onFormLoad()
     }
 }
 
-void Form6::fillTeacherList()
+void TeacherReportWindow::fillTeacherList()
 {
     // The list is the staff as it is at this opening; picking a name only
     // selects it, and the rows reach the list read-only.
@@ -89,58 +74,28 @@ void Form6::fillTeacherList()
     }
 }
 
-void Form6::onFormUnload(bool &cancel)
+void TeacherReportWindow::onFormUnload(bool &cancel)
 {
     Q_UNUSED(cancel)
     // Releasing ignores failed closes.
     if (m_writeCon)
         m_writeCon->Close();
     m_writeCon.reset();
-    if (m_rs)
-        m_rs->Close();
+    m_workTables.reset();
     if (m_readCon)
         m_readCon->Close();
-    m_rs.reset();
     m_readCon.reset();
 }
 
-void Form6::ClearCells()
+void TeacherReportWindow::FillWorkTable()
 {
-    m_subjects.fill(kBlank);
-    m_classes.fill(kBlank);
-}
-
-void Form6::writePeriod(int period)
-{
-    m_writeCon->Execute(kInsertPeriod, {period, m_subjects[0], m_subjects[1], m_subjects[2], m_subjects[3],
-                                        m_subjects[4], m_classes[0], m_classes[1], m_classes[2], m_classes[3],
-                                        m_classes[4]});
-}
-
-void Form6::FillWorkTable()
-{
-    if (!m_readCon || !m_writeCon || !m_rs)
+    if (!m_workTables)
         throw db::DbError(db::DbError::Kind::NotOpen, QStringLiteral("the window's connections are not open"),
                           db::databaseFilePath(db::appFolder()));
-    // Emptying and refilling is one change: a failure leaves the last
-    // teacher's rows in place, never half a week.
-    db::Transaction transaction(*m_writeCon);
-    m_writeCon->Execute(kEmptyWorkTable);
-    m_rs->Close();
-    // The teacher query's selection, ordered by period.
-    m_rs->Open(db::lessonsOfTeacherByPeriodSql(), *m_readCon, db::CursorType::Static, db::LockType::ReadOnly,
-               {m_teacherName, m_teacherName});
-    assembleTenPeriods(
-        *m_rs, [this] { ClearCells(); },
-        [this](int weekday) {
-            m_subjects[weekday - 1] = m_rs->text(QStringLiteral("csubject"));
-            m_classes[weekday - 1] = m_rs->text(QStringLiteral("cClassCode"));
-        },
-        [this](int period) { writePeriod(period); });
-    transaction.commit();
+    m_workTables->fillTeacherTable(m_teacherName);
 }
 
-void Form6::onCommand1Clicked()
+void TeacherReportWindow::onCommand1Clicked()
 {
     m_teacherName = teacherCombox->currentText().trimmed();
     fillCloseAndShow(this, QStringLiteral("教师代课报表"), [this] { FillWorkTable(); }, trRepLayout());

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "domain/WorkTables.h"
 #include "shell/Form.h"
 
 #include <QString>
@@ -16,13 +17,16 @@ class QPushButton;
 namespace reports {
 
 // Chooses a teacher and prints that teacher's teaching week (report TrRep).
-class Form6 : public shell::Form
+class TeacherReportWindow : public shell::Form
 {
     Q_OBJECT
 
 public:
-    explicit Form6(QWidget *parent = nullptr);
-    ~Form6() override;
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form6");
+
+    explicit TeacherReportWindow(QWidget *parent = nullptr);
+    ~TeacherReportWindow() override;
 
     QLabel *Label1 = nullptr;
     // Lists the teachers of DataEnv's TeacherCom; a typed name is accepted.
@@ -36,13 +40,9 @@ public:
     // Empties tempTT and writes the ten period rows of teacherName(), all in
     // one transaction. Throws db::DbError; tempTT is then as it was.
     void FillWorkTable();
-    // Sets the five subject cells and the five class cells to one blank.
-    void ClearCells();
 
     const QString &teacherName() const { return m_teacherName; }
     void setTeacherName(const QString &name) { m_teacherName = name; }
-    const QString &subjectCell(int weekday) const { return m_subjects.at(weekday - 1); }
-    const QString &classCell(int weekday) const { return m_classes.at(weekday - 1); }
 
 protected:
     void onFormLoad() override;
@@ -50,14 +50,11 @@ protected:
 
 private:
     void fillTeacherList();
-    void writePeriod(int period);
 
     std::unique_ptr<db::Connection> m_writeCon;
     std::unique_ptr<db::Connection> m_readCon;
-    std::unique_ptr<db::Recordset> m_rs;
+    std::unique_ptr<domain::WorkTables> m_workTables;
     QString m_teacherName;
-    std::array<QString, 5> m_subjects;
-    std::array<QString, 5> m_classes;
 };
 
 } // namespace reports

@@ -58,7 +58,7 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
 }
 
 AboutWindow::AboutWindow()
-    : Form(QStringLiteral("frmAbout"))
+    : Form(kFormName)
     , m_launch([](const QString &program) { return QProcess::startDetached(program, {}); })
     , m_isFile([](const QString &path) { return QFileInfo(path).isFile(); })
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })

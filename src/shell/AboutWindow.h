@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "shell/Form.h"
 #include "shell/SystemRegistry.h"
 
@@ -42,6 +44,9 @@ class AboutWindow : public Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("frmAbout");
+
     AboutWindow();
 
     // The hooks to the operating system, replaceable for tests. Each returns

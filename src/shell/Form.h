@@ -23,17 +23,18 @@ public:
     ~Form() override;
 
     const QString &formName() const { return m_name; }
-    bool isFormLoaded() const { return m_loaded; }
 
     // Outer geometry in twips.
     int leftTw() const;
     int topTw() const;
     int widthTw() const;
-    int heightTw() const;
+    // Virtual: a window that keeps its height exact in twips (the
+    // arrangement window's fold) answers from that, not from the pixels.
+    virtual int heightTw() const;
     void setLeftTw(int left);
     void setTopTw(int top);
     void setWidthTw(int width);
-    void setHeightTw(int height);
+    virtual void setHeightTw(int height);
 
     // Design geometry: the client area's size and its top left on the screen.
     void setClientSizeTw(int width, int height);

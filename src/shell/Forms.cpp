@@ -18,11 +18,6 @@ void Forms::registerForm(const QString &name, Factory factory)
     m_factories.insert(name, std::move(factory));
 }
 
-bool Forms::isRegistered(const QString &name) const
-{
-    return m_factories.contains(name);
-}
-
 Form *Forms::instance(const QString &name) const
 {
     return m_live.value(name).data();

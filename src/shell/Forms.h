@@ -19,7 +19,6 @@ public:
     using Factory = std::function<Form *()>;
 
     void registerForm(const QString &name, Factory factory);
-    bool isRegistered(const QString &name) const;
 
     // The loaded instance, or nullptr.
     Form *instance(const QString &name) const;

@@ -71,7 +71,7 @@ const QStringList &MainMenuWindow::operationWindows()
 }
 
 MainMenuWindow::MainMenuWindow()
-    : Form(QStringLiteral("fmStart"))
+    : Form(kFormName)
 {
     setWindowTitle(QStringLiteral("Tarnwell"));
     setWindowIcon(appIcon());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "shell/Form.h"
 
 #include <QStringList>
@@ -18,6 +20,9 @@ class MainMenuWindow : public Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("fmStart");
+
     MainMenuWindow();
 
     // The entries of Combo1, in menu order, and the window each one opens.

@@ -9,9 +9,9 @@ namespace shell {
 
 void registerShellWindows(Forms &forms)
 {
-    forms.registerForm(QStringLiteral("fmloading"), [] { return new SplashWindow; });
-    forms.registerForm(QStringLiteral("fmStart"), [] { return new MainMenuWindow; });
-    forms.registerForm(QStringLiteral("frmAbout"), [] { return new AboutWindow; });
+    forms.registerForm(SplashWindow::kFormName, [] { return new SplashWindow; });
+    forms.registerForm(MainMenuWindow::kFormName, [] { return new MainMenuWindow; });
+    forms.registerForm(AboutWindow::kFormName, [] { return new AboutWindow; });
 }
 
 } // namespace shell

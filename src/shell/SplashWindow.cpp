@@ -31,7 +31,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, quint3
 } // namespace
 
 SplashWindow::SplashWindow()
-    : Form(QStringLiteral("fmloading"))
+    : Form(kFormName)
 {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setBackColor(this, vbColor(0x00E0E0E0));

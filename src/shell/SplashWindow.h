@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "shell/Form.h"
 
 class QLabel;
@@ -15,6 +17,9 @@ class SplashWindow : public Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("fmloading");
+
     SplashWindow();
 
     QTimer *Timer1;

@@ -2,7 +2,6 @@
 
 #include "data/AppFolder.h"
 #include "data/DbError.h"
-#include "data/Transaction.h"
 #include "shell/Appearance.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
@@ -17,10 +16,6 @@ namespace subjects {
 
 namespace {
 
-const auto kSelectSubjects = QStringLiteral("select * from subject");
-const auto kDeleteSubjects = QStringLiteral("delete * from subject");
-const auto kNameField = QStringLiteral("csjname");
-
 const auto kWindowTitle = QStringLiteral("课程设置");
 
 constexpr int kBoxTops[] = {240, 720, 1200, 1680, 2160};
@@ -29,7 +24,7 @@ constexpr int kButtonTops[] = {360, 1200, 2040};
 } // namespace
 
 SubjectListWindow::SubjectListWindow()
-    : shell::Form(QStringLiteral("Form4"))
+    : shell::Form(kFormName)
 {
     setWindowTitle(kWindowTitle);
     setWindowIcon(shell::appIcon());
@@ -80,9 +75,9 @@ void SubjectListWindow::SetEditMode(bool editing)
 {
     m_editing = editing;
     Frame1->setEnabled(editing);
-    cn[1]->setEnabled(editing);
-    cn[2]->setEnabled(editing);
-    cn[0]->setEnabled(!editing);
+    cn[Save]->setEnabled(editing);
+    cn[Cancel]->setEnabled(editing);
+    cn[Modify]->setEnabled(!editing);
 }
 
 void SubjectListWindow::ClearSubjects()
@@ -95,14 +90,11 @@ void SubjectListWindow::FillSubjects()
 {
     // Boxes that get no row have nothing to go back to.
     m_remembered.fill(QString());
-    if (!m_subjects.isOpen() || m_subjects.RecordCount() == 0)
-        return;
-    m_subjects.MoveFirst();
     // Rows after the tenth stay in the table but have no box.
-    for (int k = 0; k < kBoxCount && !m_subjects.eof(); ++k) {
-        Txt[k]->setText(m_subjects.text(kNameField));
+    const QStringList names = m_list.names(kBoxCount);
+    for (int k = 0; k < names.size(); ++k) {
+        Txt[k]->setText(names.at(k));
         m_remembered[k] = Txt[k]->text();
-        m_subjects.MoveNext();
     }
 }
 
@@ -117,11 +109,11 @@ void SubjectListWindow::onFormLoad()
     SetEditMode(false);
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_subjects.Open(kSelectSubjects, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+        m_list.read();
         FillSubjects();
         m_listRead = true;
     } catch (const db::DbError &error) {
-        m_subjects.Close();
+        m_list.close();
         ClearSubjects();
         m_remembered.fill(QString());
         warn(QStringLiteral("无法读取本学期的课程列表，课程框暂时为空。\n\n%1").arg(error.userMessage()));
@@ -131,20 +123,20 @@ void SubjectListWindow::onFormLoad()
 void SubjectListWindow::onFormUnload(bool &cancel)
 {
     Q_UNUSED(cancel)
-    m_subjects.Close();
+    m_list.close();
     m_connection.Close();
 }
 
 void SubjectListWindow::onCnClicked(int index)
 {
     switch (index) {
-    case 0:
+    case Modify:
         SetEditMode(true);
         break;
-    case 1:
+    case Save:
         save();
         break;
-    case 2:
+    case Cancel:
         cancel();
         break;
     default:
@@ -171,36 +163,32 @@ void SubjectListWindow::save()
         }
     }
 
-    QString failedStep = QStringLiteral("未能开始写入数据库");
     try {
-        // One transaction: a failure anywhere leaves the previous list whole,
-        // never an empty or half-written one.
-        db::Transaction transaction(m_connection);
-        failedStep = QStringLiteral("未能删除原有的课程列表");
-        m_connection.Execute(kDeleteSubjects);
-        // The kept rows now mirror the emptied table, so that afterwards they
-        // hold exactly the list just written.
-        failedStep = QStringLiteral("未能重新打开课程列表");
-        m_subjects.Open(kSelectSubjects, m_connection, db::CursorType::Static, db::LockType::Optimistic);
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            failedStep = QStringLiteral("未能写入第 %1 个框中的课程“%2”").arg(boxOf.at(i) + 1).arg(names.at(i));
-            m_subjects.AddNew();
-            m_subjects.setValue(kNameField, names.at(i));
-            m_subjects.Update();
-        }
-        failedStep = QStringLiteral("未能提交对课程列表的修改");
-        transaction.commit();
-    } catch (const db::DbError &error) {
-        // The transaction has rolled back; read the rows again so that the
-        // kept rows match the table, not the rows written and undone.
-        try {
-            m_subjects.Open(kSelectSubjects, m_connection, db::CursorType::Static, db::LockType::Optimistic);
-        } catch (const db::DbError &) {
-            m_subjects.Close();
+        m_list.save(names);
+    } catch (const domain::SubjectList::SaveFailure &failure) {
+        QString failedStep;
+        switch (failure.step()) {
+        case domain::SubjectList::Step::Begin:
+            failedStep = QStringLiteral("未能开始写入数据库");
+            break;
+        case domain::SubjectList::Step::Delete:
+            failedStep = QStringLiteral("未能删除原有的课程列表");
+            break;
+        case domain::SubjectList::Step::Reopen:
+            failedStep = QStringLiteral("未能重新打开课程列表");
+            break;
+        case domain::SubjectList::Step::Write:
+            failedStep = QStringLiteral("未能写入第 %1 个框中的课程“%2”")
+                             .arg(boxOf.at(failure.index()) + 1)
+                             .arg(names.at(failure.index()));
+            break;
+        case domain::SubjectList::Step::Commit:
+            failedStep = QStringLiteral("未能提交对课程列表的修改");
+            break;
         }
         warn(QStringLiteral("课程列表没有保存：%1。\n数据库中原有的课程列表没有改动；填写的内容仍在框中，"
                             "可以再次保存，或按“取消”放弃。\n\n%2")
-                 .arg(failedStep, error.userMessage()));
+                 .arg(failedStep, failure.userMessage()));
         return;
     }
     SetEditMode(false);

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "domain/SubjectList.h"
 #include "shell/Form.h"
 
 #include <QString>
@@ -22,6 +23,9 @@ class SubjectListWindow : public shell::Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form4");
+
     static constexpr int kBoxCount = 10;
 
     SubjectListWindow();
@@ -30,9 +34,11 @@ public:
     QGroupBox *Frame1;
     QFrame *Frame2;
     std::array<QLineEdit *, kBoxCount> Txt{};
+    // The command buttons cn(0)..cn(2).
+    enum Command { Modify, Save, Cancel };
     std::array<QPushButton *, 3> cn{};
 
-    // 0 Modify, 1 Save, 2 Cancel.
+    // Clicks cn[index].
     void onCnClicked(int index);
 
     // Editing unlocks the boxes, Save and Cancel; browsing only Modify.
@@ -47,7 +53,7 @@ public:
     const QString &rememberedText(int k) const { return m_remembered.at(k); }
     // The subject rows the window keeps; they mirror the table after every
     // Save, successful or not.
-    const db::Recordset &subjectRows() const { return m_subjects; }
+    const db::Recordset &subjectRows() const { return m_list.rows(); }
 
 protected:
     void onFormLoad() override;
@@ -59,7 +65,7 @@ private:
     void warn(const QString &text);
 
     db::Connection m_connection;
-    db::Recordset m_subjects;
+    domain::SubjectList m_list{m_connection};
     std::array<QString, kBoxCount> m_remembered;
     bool m_editing = false;
     // False when the list could not be read at load: Save then refuses to

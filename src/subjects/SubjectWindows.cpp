@@ -7,7 +7,7 @@ namespace subjects {
 
 void registerSubjectWindows(shell::Forms &forms)
 {
-    forms.registerForm(QStringLiteral("Form4"), [] { return new SubjectListWindow; });
+    forms.registerForm(SubjectListWindow::kFormName, [] { return new SubjectListWindow; });
 }
 
 } // namespace subjects

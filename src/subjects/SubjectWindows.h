@@ -6,7 +6,7 @@ class Forms;
 
 namespace subjects {
 
-// Makes this room's windows known to the window registry.
+// Makes this folder's windows known to the window registry.
 void registerSubjectWindows(shell::Forms &forms);
 
 } // namespace subjects

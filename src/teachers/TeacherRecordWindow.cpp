@@ -2,8 +2,8 @@
 
 #include "data/AppFolder.h"
 #include "data/DbError.h"
-#include "data/Transaction.h"
 #include "shell/Appearance.h"
+#include "shell/Controls.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 #include "teachers/DetailsBox.h"
@@ -17,8 +17,6 @@ namespace teachers {
 
 namespace {
 
-const auto kSelectTeachers = QStringLiteral("select * from teacher");
-const auto kTeachersByName = QStringLiteral("select * from teacher where cTrName = ?");
 
 constexpr int kFieldCount = 3;
 constexpr int kLookupBox = 3;
@@ -27,9 +25,6 @@ constexpr int kLookupBox = 3;
 // typed or read is cut short.
 constexpr int kNoLimit = 1 << 30;
 
-const auto kFrameStyle = QStringLiteral(
-    "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 7px; }"
-    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }");
 
 struct Place
 {
@@ -38,8 +33,7 @@ struct Place
 
 QLabel *makeLabel(QWidget *parent, int index, const QString &caption, Place at)
 {
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QStringLiteral("Label1(%1)").arg(index));
+    QLabel *label = shell::makeLabel(parent, shell::indexedName("Label1", index), caption);
     shell::placeTw(label, at.left, at.top, at.width, at.height);
     return label;
 }
@@ -55,8 +49,7 @@ QLineEdit *makeLineBox(QWidget *parent, int index, Place at)
 
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, Place at)
 {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
+    QPushButton *button = shell::makeButton(parent, name, caption);
     button->setAutoDefault(false);
     shell::setBackColor(button, shell::vbColor(shell::kActiveBorder));
     shell::placeTw(button, at.left, at.top, at.width, at.height);
@@ -65,11 +58,8 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 
 QGroupBox *makeFrame(QWidget *parent, const QString &name, const QString &caption, Place at)
 {
-    auto *frame = new QGroupBox(caption, parent);
-    frame->setObjectName(name);
-    // The caption sits on the border line, as the layout was drawn, so that
-    // the controls placed just below it are inside the frame.
-    frame->setStyleSheet(kFrameStyle);
+    QGroupBox *frame = shell::makeCaptionFrame(parent, name, caption);
+    shell::setCaptionOnBorder(frame);
     shell::setBackColor(frame, shell::vbColor(shell::kActiveBorder));
     shell::placeTw(frame, at.left, at.top, at.width, at.height);
     return frame;
@@ -78,7 +68,7 @@ QGroupBox *makeFrame(QWidget *parent, const QString &name, const QString &captio
 } // namespace
 
 TeacherRecordWindow::TeacherRecordWindow()
-    : shell::Form(QStringLiteral("Form1"))
+    : shell::Form(kFormName)
 {
     setWindowTitle(QStringLiteral("教员入库"));
     setWindowIcon(shell::appIcon());
@@ -184,11 +174,11 @@ void TeacherRecordWindow::SetEditMode(bool editing)
     m_editing = editing;
     Frame1->setEnabled(!editing);
     Frame3->setEnabled(editing);
-    Command2[0]->setEnabled(!editing);
-    Command2[1]->setEnabled(!editing);
-    Command2[2]->setEnabled(!editing);
-    Command2[3]->setEnabled(editing);
-    Command2[4]->setEnabled(editing);
+    Command2[Add]->setEnabled(!editing);
+    Command2[Remove]->setEnabled(!editing);
+    Command2[Modify]->setEnabled(!editing);
+    Command2[Save]->setEnabled(editing);
+    Command2[Cancel]->setEnabled(editing);
 }
 
 void TeacherRecordWindow::ShowRecord()
@@ -219,19 +209,19 @@ void TeacherRecordWindow::RecoverFromEnd()
 {
     try {
         if (m_teachers.bof()) {
-            Command1[0]->setEnabled(false);
-            Command1[1]->setEnabled(false);
-            Command1[2]->setEnabled(true);
-            Command1[3]->setEnabled(true);
+            Command1[First]->setEnabled(false);
+            Command1[Previous]->setEnabled(false);
+            Command1[Next]->setEnabled(true);
+            Command1[Last]->setEnabled(true);
             m_teachers.MoveFirst();
             return;
         }
         if (m_teachers.eof()) {
             m_teachers.MoveLast();
-            Command1[0]->setEnabled(true);
-            Command1[1]->setEnabled(true);
-            Command1[2]->setEnabled(false);
-            Command1[3]->setEnabled(false);
+            Command1[First]->setEnabled(true);
+            Command1[Previous]->setEnabled(true);
+            Command1[Next]->setEnabled(false);
+            Command1[Last]->setEnabled(false);
             return;
         }
     } catch (const db::DbError &) {
@@ -245,7 +235,7 @@ void TeacherRecordWindow::onFormLoad()
 {
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_teachers.Open(kSelectTeachers, m_connection, db::CursorType::Static, db::LockType::Optimistic);
+        m_staff.openRows(m_teachers);
     } catch (const db::DbError &) {
         // Without its rows the window still opens, in browse mode and empty:
         // every button then finds nothing to act on and says so.
@@ -273,7 +263,6 @@ void TeacherRecordWindow::onFormUnload(bool &cancel)
     m_teachers.CancelUpdate();
     m_pending = PendingEdit::None;
     m_teachers.Close();
-    m_lookup.Close();
     m_connection.Close();
 }
 
@@ -286,23 +275,23 @@ void TeacherRecordWindow::onCommand1Clicked(int index)
         if (!m_teachers.isOpen() || m_teachers.RecordCount() <= 0)
             return;
         switch (index) {
-        case 0:
+        case First:
             m_teachers.MoveFirst();
             ShowRecord();
             break;
-        case 1:
+        case Previous:
             m_teachers.MovePrevious();
-            Command1[2]->setEnabled(true);
-            Command1[3]->setEnabled(true);
+            Command1[Next]->setEnabled(true);
+            Command1[Last]->setEnabled(true);
             ShowRecord();
             break;
-        case 2:
+        case Next:
             m_teachers.MoveNext();
-            Command1[0]->setEnabled(true);
-            Command1[1]->setEnabled(true);
+            Command1[First]->setEnabled(true);
+            Command1[Previous]->setEnabled(true);
             ShowRecord();
             break;
-        case 3:
+        case Last:
             m_teachers.MoveLast();
             ShowRecord();
             break;
@@ -318,21 +307,21 @@ void TeacherRecordWindow::onCommand1Clicked(int index)
 
 void TeacherRecordWindow::onCommand2Clicked(int index)
 {
-    SetEditMode(index == 0 || index == 2);
+    SetEditMode(index == Add || index == Modify);
     switch (index) {
-    case 0:
+    case Add:
         beginNewRecord();
         break;
-    case 1:
+    case Remove:
         deleteCurrent();
         break;
-    case 2:
+    case Modify:
         modifyCurrent();
         break;
-    case 3:
+    case Save:
         save();
         break;
-    case 4:
+    case Cancel:
         for (int k = 0; k < kFieldCount; ++k)
             setBoxText(k, m_remembered[k]);
         save();
@@ -421,11 +410,7 @@ void TeacherRecordWindow::save()
 void TeacherRecordWindow::storeNewRecord(const std::array<QVariant, 3> &fields)
 {
     try {
-        if (!m_teachers.editPending())
-            m_teachers.AddNew();
-        for (int k = 0; k < kFieldCount; ++k)
-            m_teachers.setValue(k, fields[k]);
-        m_teachers.Update();
+        m_staff.add(m_teachers, fields);
     } catch (const db::DbError &) {
         abandonPendingEdit();
         warnError();
@@ -437,28 +422,9 @@ void TeacherRecordWindow::storeNewRecord(const std::array<QVariant, 3> &fields)
 
 void TeacherRecordWindow::storeChange(const std::array<QVariant, 3> &fields)
 {
-    // The changed teacher is written as a new row at the end and the old row
-    // goes. Both happen or neither: a failure half way must not leave the
-    // teacher twice in the table.
-    bool rowsTouched = false;
     try {
-        db::Transaction transaction(m_connection);
-        m_teachers.AddNew();
-        for (int k = 0; k < kFieldCount; ++k)
-            m_teachers.setValue(k, fields[k]);
-        m_teachers.Update();
-        rowsTouched = true;
-        moveTo(m_changeIndex);
-        m_teachers.Delete();
-        m_teachers.MoveLast();
-        transaction.commit();
+        m_staff.changeSave(m_teachers, m_changeIndex, fields);
     } catch (const db::DbError &) {
-        // The transaction has been rolled back by now. The rows in hand may
-        // already show the new row (or lack the old one), so they are read
-        // again, with the teacher under change current as before.
-        m_teachers.CancelUpdate();
-        if (rowsTouched)
-            reopenTeachersAt(m_changeIndex);
         m_pending = PendingEdit::None;
         warnError();
         return;
@@ -477,24 +443,10 @@ void TeacherRecordWindow::rememberBoxes()
 
 void TeacherRecordWindow::onQueryCommClicked()
 {
-    std::array<QString, 3> found;
-    bool haveRow = false;
-    try {
-        m_lookup.Open(kTeachersByName, m_connection, db::CursorType::Static, db::LockType::Unspecified,
-                      {boxText(kLookupBox)});
-        if (m_lookup.RecordCount() > 0) {
-            m_lookup.MoveFirst();
-            for (int k = 0; k < kFieldCount; ++k)
-                found[k] = m_lookup.text(k);
-            haveRow = true;
-        }
-    } catch (const db::DbError &) {
-        // A lookup that cannot run finds nothing, like one that finds nothing.
-        haveRow = false;
-    }
-    m_lookup.Close();
-    if (!haveRow)
+    const std::optional<std::array<QString, 3>> lookedUp = m_staff.lookup(boxText(kLookupBox));
+    if (!lookedUp)
         return;
+    const std::array<QString, 3> &found = *lookedUp;
 
     if (!m_editing) {
         if (!locate(found))
@@ -556,17 +508,6 @@ bool TeacherRecordWindow::locate(const std::array<QString, 3> &fields)
     } catch (const db::DbError &) {
     }
     return false;
-}
-
-void TeacherRecordWindow::reopenTeachersAt(int index)
-{
-    try {
-        m_teachers.Open(kSelectTeachers, m_connection, db::CursorType::Static, db::LockType::Optimistic);
-        if (index >= 0 && index < m_teachers.RecordCount())
-            moveTo(index);
-    } catch (const db::DbError &) {
-        m_teachers.Close();
-    }
 }
 
 } // namespace teachers

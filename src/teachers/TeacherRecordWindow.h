@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "domain/StaffStore.h"
 #include "shell/Form.h"
 
 #include <QString>
@@ -26,6 +27,9 @@ class TeacherRecordWindow : public shell::Form
     Q_OBJECT
 
 public:
+    // The name the window is registered, loaded and found by.
+    static inline const QString kFormName = QStringLiteral("Form1");
+
     // What a Save would store: nothing, a new teacher, or a changed one.
     enum class PendingEdit { None, NewRecord, Change };
 
@@ -38,6 +42,9 @@ public:
     std::array<QLabel *, 3> Label1{};
     // Text1(0), (1) and (3) are line edits, Text1(2) the details box.
     std::array<QWidget *, 4> Text1{};
+    // Navigation Command1(0)..(3) and editing Command2(0)..(4).
+    enum Navigation { First, Previous, Next, Last };
+    enum Editing { Add, Remove, Modify, Save, Cancel };
     std::array<QPushButton *, 4> Command1{};
     std::array<QPushButton *, 5> Command2{};
     QPushButton *queryComm = nullptr;
@@ -82,7 +89,6 @@ private:
     int currentIndex();
     void moveTo(int index);
     bool locate(const std::array<QString, 3> &fields);
-    void reopenTeachersAt(int index);
 
     void warnError();
     void warn(const QString &text, const QString &title);
@@ -90,7 +96,7 @@ private:
 
     db::Connection m_connection;
     db::Recordset m_teachers;
-    db::Recordset m_lookup;
+    domain::StaffStore m_staff{m_connection};
     bool m_editing = false;
     PendingEdit m_pending = PendingEdit::None;
     int m_changeIndex = -1;

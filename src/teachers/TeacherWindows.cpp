@@ -7,7 +7,7 @@ namespace teachers {
 
 void registerTeacherWindows(shell::Forms &forms)
 {
-    forms.registerForm(QStringLiteral("Form1"), [] { return new TeacherRecordWindow; });
+    forms.registerForm(TeacherRecordWindow::kFormName, [] { return new TeacherRecordWindow; });
 }
 
 } // namespace teachers

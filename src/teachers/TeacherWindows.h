@@ -6,7 +6,7 @@ class Forms;
 
 namespace teachers {
 
-// Makes this room's windows known to the window registry.
+// Makes this folder's windows known to the window registry.
 void registerTeacherWindows(shell::Forms &forms);
 
 } // namespace teachers

@@ -287,13 +287,41 @@ private slots:
             db::Transaction outer(conn);
             conn.Execute(QStringLiteral("delete * from subject"));
             {
-                db::Transaction inner(conn); // joins the outer one
+                db::Transaction inner(conn, db::Transaction::Nesting::Join); // joins the outer one
                 conn.Execute(QStringLiteral("insert into subject values (?)"), {QStringLiteral("new")});
                 inner.commit();
             }
             outer.commit();
         }
         QCOMPARE(fixture.scalar(QStringLiteral("select csjname from subject")).toString(), QStringLiteral("new"));
+    }
+
+    void transactionNestingIsSaidNotGuessed()
+    {
+        TempDatabase fixture;
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(db::appFolder()));
+        conn.Execute(QStringLiteral("insert into subject values (?)"), {QStringLiteral("old")});
+        {
+            db::Transaction outer(conn);
+            conn.Execute(QStringLiteral("delete * from subject"));
+            // A plain guard inside another refuses instead of joining.
+            QVERIFY_THROWS_EXCEPTION(DbError, db::Transaction{conn});
+            {
+                // A joined guard dropped without commit undoes the whole rewrite.
+                db::Transaction inner(conn, db::Transaction::Nesting::Join);
+                conn.Execute(QStringLiteral("insert into subject values (?)"), {QStringLiteral("new")});
+            }
+            QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
+        }
+        QCOMPARE(fixture.scalar(QStringLiteral("select csjname from subject")).toString(), QStringLiteral("old"));
+        // Joining with nothing open begins a transaction of its own.
+        {
+            db::Transaction alone(conn, db::Transaction::Nesting::Join);
+            conn.Execute(QStringLiteral("delete * from subject"));
+            alone.commit();
+        }
+        QCOMPARE(fixture.rows(QStringLiteral("select csjname from subject")).size(), 0);
     }
 
     void severalConnectionsSeeEachOthersWrites()

@@ -9,6 +9,7 @@
 #include "app/AllWindows.h"
 #include "arrangement/ArrangementWindow.h"
 #include "data/AppFolder.h"
+#include "data/Engine.h"
 #include "shell/Forms.h"
 #include "shell/SplashWindow.h"
 #include "subjects/SubjectListWindow.h"
@@ -47,12 +48,14 @@ QMap<QString, QByteArray> folderState(const QString &folder)
 // Runs a statement on every connection the program's windows hold.
 void onProgramConnections(const QString &statement)
 {
-    for (const QString &name : QSqlDatabase::connectionNames()) {
-        if (!name.startsWith(QLatin1String("tarnwell-")))
-            continue;
-        QSqlQuery query(QSqlDatabase::database(name, false));
-        QVERIFY2(query.exec(statement), qPrintable(statement));
-    }
+    int reached = 0;
+    db::forEachOpenSession([&](db::Session &session) {
+        db::Query &query = session.run(statement);
+        while (query.next()) {
+        }
+        ++reached;
+    });
+    QVERIFY2(reached > 0, qPrintable(statement));
 }
 
 QStringList storedSubjects(TempDatabase &fixture)

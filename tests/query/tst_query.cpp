@@ -3,6 +3,7 @@
 #include "HostileText.h"
 #include "TestMain.h"
 
+#include "data/Engine.h"
 #include "query/LineControl.h"
 #include "query/QueryWindows.h"
 #include "query/TeacherQueryWindow.h"
@@ -517,13 +518,13 @@ private slots:
 
     void unloadClosesTheConnection()
     {
-        const int before = int(QSqlDatabase::connectionNames().size());
+        const int before = db::openSessionCount();
         auto *w = openWindow();
         typeName(w, QStringLiteral("张伟"));
         query(w);
-        QCOMPARE(int(QSqlDatabase::connectionNames().size()), before + 1);
+        QCOMPARE(db::openSessionCount(), before + 1);
         QVERIFY(shell::forms().unload(QStringLiteral("Form3")));
-        QCOMPARE(int(QSqlDatabase::connectionNames().size()), before);
+        QCOMPARE(db::openSessionCount(), before);
         QVERIFY(!shell::forms().instance(QStringLiteral("Form3")));
     }
 

@@ -99,7 +99,7 @@ void reportCommitted(int round)
 
 [[noreturn]] void fillReports(int round)
 {
-    auto *w = shell::forms().load<reports::Form5>(QStringLiteral("Form5"));
+    auto *w = shell::forms().load<reports::ClassReportWindow>(QStringLiteral("Form5"));
     if (!w)
         fail("Form5 did not load");
     for (;; ++round) {

@@ -27,8 +27,8 @@
 #include <memory>
 
 using reports::DataEnv;
-using reports::Form5;
-using reports::Form6;
+using reports::ClassReportWindow;
+using reports::TeacherReportWindow;
 
 namespace {
 
@@ -151,8 +151,8 @@ private:
                                values));
         }
     }
-    Form5 *openForm5() { return qobject_cast<Form5 *>(shell::forms().show(QStringLiteral("Form5"))); }
-    Form6 *openForm6() { return qobject_cast<Form6 *>(shell::forms().show(QStringLiteral("Form6"))); }
+    ClassReportWindow *openForm5() { return qobject_cast<ClassReportWindow *>(shell::forms().show(QStringLiteral("Form5"))); }
+    TeacherReportWindow *openForm6() { return qobject_cast<TeacherReportWindow *>(shell::forms().show(QStringLiteral("Form6"))); }
 
 private slots:
     void initTestCase()
@@ -226,11 +226,11 @@ private slots:
         QVERIFY(!DataEnv::instance().ctCon().isOpen());
     }
 
-    // --- Form5 ---
+    // --- ClassReportWindow ---
 
     void form5Layout()
     {
-        Form5 *w = openForm5();
+        ClassReportWindow *w = openForm5();
         QVERIFY(w);
         QCOMPARE(w->objectName(), QStringLiteral("Form5"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Form5"));
@@ -299,7 +299,7 @@ private slots:
         addLessons(lessons);
         addRows("tempCT", {"1|old|old|old|old|old"});
 
-        Form5 *w = openForm5();
+        ClassReportWindow *w = openForm5();
         QVERIFY(w);
         QTest::keyClicks(w->gradeCombox, grade);
         QTest::keyClicks(w->classCombox, cls);
@@ -318,7 +318,7 @@ private slots:
     {
         addLessons({"1.1|1|1|语文", "1.2|1|1|数学"});
         for (const char *cls : {"1", "2"}) {
-            Form5 *w = openForm5();
+            ClassReportWindow *w = openForm5();
             QVERIFY(w);
             QTest::keyClicks(w->gradeCombox, "1");
             QTest::keyClicks(w->classCombox, cls);
@@ -335,7 +335,7 @@ private slots:
     {
         addLessons({"1.1|1|1|语文"});
         addRows("tempCT", {"7|keep| | | | "});
-        Form5 *w = openForm5();
+        ClassReportWindow *w = openForm5();
         QVERIFY(w);
         QTest::keyClicks(w->gradeCombox, "1");
         QTest::keyClicks(w->classCombox, "1");
@@ -360,7 +360,7 @@ private slots:
         QFETCH(QString, sabotage);
         addLessons({"2.1|1|1|语文"});
         addRows("tempCT", {"1|上次| | | | ", "2| |上次| | | "});
-        Form5 *w = openForm5();
+        ClassReportWindow *w = openForm5();
         QVERIFY(w);
         QVERIFY(m_db->exec(sabotage));
         QTest::keyClicks(w->gradeCombox, "2");
@@ -386,12 +386,12 @@ private slots:
         QVERIFY(!shell::forms().instance(QStringLiteral("Form5")));
     }
 
-    // --- Form6 ---
+    // --- TeacherReportWindow ---
 
     void form6LayoutAndTeacherList()
     {
         addRows("teacher", {"王芳|30|", "李明||", "O'Neil||"});
-        Form6 *w = openForm6();
+        TeacherReportWindow *w = openForm6();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Form6"));
         QVERIFY(w->hasFixedSingleBorder());
@@ -416,7 +416,7 @@ private slots:
 
     void form6ListsTheStaffAsAtEachOpening()
     {
-        Form6 *w = openForm6();
+        TeacherReportWindow *w = openForm6();
         QVERIFY(w);
         QCOMPARE(w->teacherCombox->count(), 0);
         QCOMPARE(w->teacherCombox->currentText(), QString());
@@ -483,7 +483,7 @@ private slots:
         addRows("tempTT", {"1|old|old|old|old|old|old|old|old|old|old"});
         const QStringList staffBefore = joined(m_db->rows("select * from teacher order by rowid"));
 
-        Form6 *w = openForm6();
+        TeacherReportWindow *w = openForm6();
         QVERIFY(w);
         if (!typed.isEmpty()) {
             w->teacherCombox->lineEdit()->clear();
@@ -506,7 +506,7 @@ private slots:
         addRows("teacher", {"王芳||", "李明||"});
         addRows("trclass", {"1.1|语文|王芳", "1.2|数学|李明"});
         addLessons({"1.1|1|1|语文", "1.2|2|2|数学"});
-        Form6 *w = openForm6();
+        TeacherReportWindow *w = openForm6();
         QVERIFY(w);
         w->teacherCombox->setFocus();
         QTest::keyClick(w->teacherCombox, Qt::Key_Down); // the next name in the list
@@ -522,7 +522,7 @@ private slots:
     {
         addRows("teacher", {"王芳||"});
         addRows("tempTT", {"3|keep| | | | | | | | | "});
-        Form6 *w = openForm6();
+        TeacherReportWindow *w = openForm6();
         QVERIFY(w);
         w->close();
         QVERIFY(!shell::forms().instance(QStringLiteral("Form6")));
@@ -537,7 +537,7 @@ private slots:
         addRows("trclass", {"1.1|语文|王芳"});
         addLessons({"1.1|1|1|语文"});
         addRows("tempTT", {"1|上次| | | | | | | | | "});
-        Form6 *w = openForm6();
+        TeacherReportWindow *w = openForm6();
         QVERIFY(w);
         QVERIFY(m_db->exec("CREATE TRIGGER boom BEFORE INSERT ON tempTT WHEN NEW.iTimeN = 9"
                            " BEGIN SELECT RAISE(ABORT, 'forced'); END"));
@@ -565,7 +565,7 @@ private slots:
         const QList<QVariantList> before = allRows(*m_db, tables);
         const QVariant schema = m_db->scalar(QStringLiteral("select count(*) from sqlite_master"));
 
-        Form5 *w = openForm5();
+        ClassReportWindow *w = openForm5();
         QVERIFY(w);
         enterText(w->gradeCombox->lineEdit(), text, paste);
         enterText(w->classCombox->lineEdit(), text, paste);
@@ -616,7 +616,7 @@ private slots:
             if (picked && trimmed.isEmpty())
                 break;
             m_shown.clear();
-            Form6 *w = openForm6();
+            TeacherReportWindow *w = openForm6();
             QVERIFY(w);
             QStringList listed;
             for (int i = 0; i < w->teacherCombox->count(); ++i)

@@ -1,11 +1,11 @@
-#include "reports/DataEnv.h"
+#include "domain/DataEnv.h"
 
 #include "data/AppFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-namespace reports {
+namespace domain {
 
 namespace {
 
@@ -25,7 +25,7 @@ bool &postRoutineInstalled()
 
 QString dataEnvConnectionString(const QString &folder)
 {
-    // The old environment spells the file DataUse.mdb; the data layer matches
+    // The reports' description spells the file DataUse.mdb; the data layer matches
     // the windows' dataUse.mdb whatever the case of its letters.
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Password=;Data Source=") + QDir::toNativeSeparators(folder)
            + QDir::separator() + QStringLiteral("DataUse.mdb") + QStringLiteral(";Persist Security Info=True");
@@ -110,4 +110,4 @@ db::Recordset &DataEnv::run(const QString &command)
     return rows;
 }
 
-} // namespace reports
+} // namespace domain

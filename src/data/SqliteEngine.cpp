@@ -1,0 +1,313 @@
+#include "data/SqliteEngine.h"
+
+#include "data/DbError.h"
+#include "data/JetDialect.h"
+
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+namespace db {
+
+namespace {
+
+class SqliteDialect final : public Dialect
+{
+public:
+    QString translate(const QString &jetSql) const override { return toSqliteDialect(jetSql); }
+    QString rowKey() const override { return QStringLiteral("rowid"); }
+    QString caseBlind(const QString &expression) const override
+    {
+        return expression + QStringLiteral(" collate nocase");
+    }
+    QString trimmed(const QString &expression) const override
+    {
+        // The very characters QString::trimmed() removes.
+        return QStringLiteral("trim(%1, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, "
+                              "8196, 8197, 8198, 8199, 8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288))")
+            .arg(expression);
+    }
+};
+
+const SqliteDialect &dialectInstance()
+{
+    static const SqliteDialect dialect;
+    return dialect;
+}
+
+// One prepared statement on the engine's own interface: binding and
+// stepping it again costs next to nothing, which matters where a window
+// runs sixty lookups a click.
+class SqliteQuery final : public Query
+{
+public:
+    SqliteQuery(sqlite3 *handle, const QString &sql, const QString &path)
+        : m_handle(handle), m_sql(sql), m_path(path)
+    {
+        const int rc = sqlite3_prepare16_v3(m_handle, sql.utf16(), int(sql.size() * sizeof(char16_t)),
+                                            SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            fail(rc);
+        }
+        m_columns = sqlite3_column_count(m_stmt);
+    }
+    ~SqliteQuery() override { sqlite3_finalize(m_stmt); }
+    SqliteQuery(const SqliteQuery &) = delete;
+    SqliteQuery &operator=(const SqliteQuery &) = delete;
+
+    void run(const QVariantList &params) override
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        for (qsizetype i = 0; i < params.size(); ++i)
+            bind(int(i) + 1, params.at(i));
+        if (m_columns == 0) {
+            const int rc = sqlite3_step(m_stmt);
+            sqlite3_reset(m_stmt);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+                fail(rc);
+        }
+    }
+
+    bool next() override
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        return false;
+    }
+
+    void finish() override { sqlite3_reset(m_stmt); }
+    int columnCount() const override { return m_columns; }
+
+    QString columnName(int column) const override
+    {
+        return QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(m_stmt, column)));
+    }
+
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_stmt, column));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
+                                       sqlite3_column_bytes(m_stmt, column)));
+        default: {
+            const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_stmt, column));
+            const int bytes = sqlite3_column_bytes16(m_stmt, column);
+            return QVariant(QString::fromUtf16(text, bytes / qsizetype(sizeof(char16_t))));
+        }
+        }
+    }
+
+private:
+    [[noreturn]] void fail(int code) const
+    {
+        const int extended = sqlite3_extended_errcode(m_handle);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        throw DbError(sqliteErrorKind(extended ? extended : code), m_sql + QStringLiteral(": ") + message, m_path);
+    }
+
+    void bind(int index, const QVariant &value)
+    {
+        int rc = SQLITE_OK;
+        if (!value.isValid() || value.isNull()) {
+            // A null text is meant as the empty text; only an invalid value is NULL.
+            if (value.typeId() == QMetaType::QString)
+                rc = sqlite3_bind_text16(m_stmt, index, u"", 0, SQLITE_STATIC);
+            else
+                rc = sqlite3_bind_null(m_stmt, index);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = value.toByteArray();
+                rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                // Through UTF-8: Qt turns a lone surrogate into "?", where the
+                // engine's own UTF-16 reading would pair it with the next character.
+                const QByteArray text = value.toString().toUtf8();
+                rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_sql;
+    QString m_path;
+    int m_columns = 0;
+};
+
+class SqliteSession final : public Session
+{
+public:
+    // Opens with the engine's own call: the handle is ours from the first
+    // byte, not borrowed from a driver that may have loaded another copy of
+    // the library.
+    SqliteSession(const QString &path, int flags)
+        : m_path(path)
+    {
+        const QByteArray name = path.toUtf8();
+        const int rc = sqlite3_open_v2(name.constData(), &m_handle, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle))
+                                             : QStringLiteral("out of memory");
+            sqlite3_close_v2(m_handle);
+            m_handle = nullptr;
+            DbError::Kind kind = sqliteErrorKind(rc);
+            if (kind == DbError::Kind::Statement)
+                kind = DbError::Kind::FileUnreadable;
+            throw DbError(kind, message, path);
+        }
+        sqlite3_extended_result_codes(m_handle, 1);
+        sqlite3_busy_timeout(m_handle, 5000);
+    }
+    ~SqliteSession() override { close(); }
+
+    const Dialect &dialect() const override { return dialectInstance(); }
+    const QString &location() const override { return m_path; }
+
+    Query &run(const QString &sql, const QVariantList &params) override
+    {
+        if (!m_handle)
+            throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is not open"), m_path);
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end())
+            it = m_prepared.emplace(sql, std::make_unique<SqliteQuery>(m_handle, sql, m_path)).first;
+        Query &query = *it->second;
+        query.run(params);
+        return query;
+    }
+
+    qint64 lastInsertId() const override { return m_handle ? sqlite3_last_insert_rowid(m_handle) : 0; }
+
+    void begin() override { exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    void commit() override { exec(QStringLiteral("COMMIT")); }
+    void rollback() noexcept override
+    {
+        try {
+            if (inTransaction())
+                exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The engine has rolled back on its own after a failed commit.
+        }
+    }
+    bool inTransaction() const override { return m_handle && sqlite3_get_autocommit(m_handle) == 0; }
+
+    QStringList columnsOf(const QString &table) override
+    {
+        Query &info = run(QStringLiteral("PRAGMA table_info(%1)").arg(table), {});
+        QStringList columns;
+        while (info.next())
+            columns << info.value(1).toString();
+        return columns;
+    }
+
+    void close() noexcept override
+    {
+        if (!m_handle)
+            return;
+        // Every statement goes before the engine may close the file.
+        m_prepared.clear();
+        sqlite3_close_v2(m_handle);
+        m_handle = nullptr;
+    }
+
+private:
+    void exec(const QString &sql)
+    {
+        Query &query = run(sql, {});
+        if (query.isSelect()) {
+            while (query.next()) {
+            }
+        }
+    }
+
+    QString m_path;
+    sqlite3 *m_handle = nullptr;
+    std::unordered_map<QString, std::unique_ptr<Query>> m_prepared;
+};
+
+class SqliteEngine final : public Engine
+{
+public:
+    QString name() const override { return QStringLiteral("SQLite"); }
+    const Dialect &dialect() const override { return dialectInstance(); }
+    std::unique_ptr<Session> open(const QString &location) const override
+    {
+        // Read-write, never create: a missing file is an error.
+        return std::make_unique<SqliteSession>(location, SQLITE_OPEN_READWRITE);
+    }
+};
+
+} // namespace
+
+DbError::Kind sqliteErrorKind(int engineCode)
+{
+    switch (engineCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError::Kind::Locked;
+    case SQLITE_READONLY:
+        return DbError::Kind::ReadOnly;
+    case SQLITE_FULL:
+        return DbError::Kind::DiskFull;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DbError::Kind::NotADatabase;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+    case SQLITE_PERM:
+        return DbError::Kind::FileUnreadable;
+    default:
+        return DbError::Kind::Statement;
+    }
+}
+
+const Engine &sqliteEngine()
+{
+    static const SqliteEngine engine;
+    return engine;
+}
+
+std::unique_ptr<Session> openSqliteInMemory()
+{
+    return std::make_unique<SqliteSession>(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+std::unique_ptr<Session> createSqliteFile(const QString &path)
+{
+    return std::make_unique<SqliteSession>(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+} // namespace db

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "data/Week.h"
+#include "domain/Lesson.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+namespace domain {
+
+// The two work tables the printed reports read: tempCT, a class's week as
+// ten period rows of five weekday cells, and tempTT, a teacher's week with a
+// subject and a class per cell. Lessons are read on one connection and the
+// rows written on the other, as the report choosers hold them.
+class WorkTables
+{
+public:
+    using Cells = std::array<QString, week::kWeekdays>;
+
+    WorkTables(db::Connection &reader, db::Connection &writer) : m_reader(reader), m_writer(writer) {}
+
+    // Each empties its table and writes the ten period rows as one
+    // transaction: a failure leaves the previous rows in place, never half
+    // a week. An empty cell holds one blank. Throws db::DbError.
+    void fillClassTable(const QString &classCode);
+    void fillTeacherTable(const QString &teacher);
+
+    // The class's lessons by period; within a period, in stored order.
+    Lessons classLessonsByPeriod(const QString &classCode) const;
+
+    // Turns lessons ordered by period into exactly ten period rows, handed to
+    // writePeriod in order 1 to 10 with the cells take filled for that
+    // period. A later lesson in the same cell wins. Lessons outside the week
+    // are passed over; a stray order never runs past period ten.
+    template <typename CellsT>
+    static void assembleTenPeriods(const Lessons &lessons, const CellsT &blank,
+                                   const std::function<void(CellsT &, const Lesson &)> &take,
+                                   const std::function<void(int period, const CellsT &)> &writePeriod);
+
+private:
+    db::Connection &m_reader;
+    db::Connection &m_writer;
+};
+
+template <typename CellsT>
+void WorkTables::assembleTenPeriods(const Lessons &lessons, const CellsT &blank,
+                                    const std::function<void(CellsT &, const Lesson &)> &take,
+                                    const std::function<void(int period, const CellsT &)> &writePeriod)
+{
+    CellsT cells = blank;
+    int period = 1;
+    for (const Lesson &lesson : lessons) {
+        if (!week::isPeriod(lesson.period) || !week::isWeekday(lesson.weekday))
+            continue;
+        // "<" rather than "!=" keeps a stray order from running past period ten.
+        while (period < lesson.period) {
+            writePeriod(period, cells);
+            cells = blank;
+            ++period;
+        }
+        take(cells, lesson);
+    }
+    writePeriod(period, cells);
+    cells = blank;
+    while (period < week::kPeriods) {
+        ++period;
+        writePeriod(period, cells);
+    }
+}
+
+} // namespace domain

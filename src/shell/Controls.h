@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace shell {
+
+// The controls every window makes, named as the layout names them. Each
+// window adds its own looks (colours, placement) on top.
+
+// An array member's name: "Combo3(7)".
+QString indexedName(const char *name, int index);
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text);
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption);
+// Editable; Enter does not add the typed text to the list.
+QComboBox *makeCombo(QWidget *parent, const QString &name);
+// A frame that draws nothing of its own.
+QFrame *makePlainFrame(QWidget *parent, const QString &name);
+QGroupBox *makeCaptionFrame(QWidget *parent, const QString &name, const QString &caption);
+
+// The caption sits on the border line, as the layouts are drawn, so that the
+// controls placed just below it are inside the frame.
+void setCaptionOnBorder(QGroupBox *frame);
+
+} // namespace shell
