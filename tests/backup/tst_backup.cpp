@@ -72,7 +72,7 @@ QString integrityOf(const QString &path)
 // that the tables only agree when every class was written whole.
 void writeClass(db::Connection &connection, const QString &code, const QString &detail)
 {
-    db::Transaction transaction(connection);
+    db::Transaction transaction(connection, db::Transaction::Nesting::Join);
     const QString teacher = QStringLiteral("教师") + code;
     connection.Execute(QStringLiteral("insert into teacher values (?, ?, ?)"), {teacher, QStringLiteral("40"), detail});
     for (int s = 1; s <= 5; ++s) {

@@ -254,7 +254,7 @@ private slots:
         QVERIFY(w);
         const auto report = w->makeReport(QDate(2026, 12, 22));
         QCOMPARE(w->clashRows().size(), planted + 1);
-        QCOMPARE(report->pageCount(), pages);
+        QCOMPARE(int(report->pages().size()), pages);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("clashes.pdf"));
         QString error;

@@ -338,7 +338,7 @@ private slots:
         const Rows before = slotRows(fixture);
         QVERIFY_THROWS_EXCEPTION(db::DbError, writeProposal(conn, in, result.proposals));
         QCOMPARE(slotRows(fixture), before);
-        QCOMPARE(conn.transactionDepth(), 0);
+        QVERIFY(!conn.session().inTransaction());
 
         // Without the obstacle the same proposal goes in whole.
         QVERIFY(fixture.exec("drop trigger refuse_1_2"));
