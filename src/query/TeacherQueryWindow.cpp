@@ -4,6 +4,7 @@
 #include "data/Lessons.h"
 #include "data/DbError.h"
 #include "query/LineControl.h"
+#include "shell/NameCompleter.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -39,6 +40,7 @@ QComboBox *newCombo(const QString &name, QWidget *parent)
     combo->setObjectName(name);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    shell::keepTextAsTyped(combo);
     return combo;
 }
 
@@ -87,6 +89,11 @@ TeacherQueryWindow::TeacherQueryWindow()
     placeTw(Label1, 240, 480, 1095, 255);
 
     Combo1 = newCombo(QStringLiteral("Combo1"), Frame1);
+    // The staff list can be long: part of a name finds it, and the box keeps
+    // what was typed until a name is picked.
+    shell::offerNameSuggestions(Combo1);
+    shell::showWholeEntries(Combo1);
+    Combo1->setAccessibleName(QStringLiteral("教职员姓名"));
     placeTw(Combo1, 1560, 360, 1095, 300);
 
     Command1 = new QPushButton(QStringLiteral("查询"), Frame1);
@@ -99,7 +106,11 @@ TeacherQueryWindow::TeacherQueryWindow()
         Opn[i] = new QRadioButton(options[i], Frame1);
         Opn[i]->setObjectName(indexed("Opn", i));
         placeTw(Opn[i], 360 + 1440 * i, 1080, 1095, 375);
-        connect(Opn[i], &QRadioButton::clicked, this, [this, i] { onOpnClicked(i); });
+        // Marked by mouse, keyboard or a screen reader alike.
+        connect(Opn[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                onOpnClicked(i);
+        });
     }
 
     Frame3 = new QGroupBox(QStringLiteral("课程表"), this);
