@@ -127,8 +127,10 @@ TeacherRecordWindow::TeacherRecordWindow()
     // so the mode switch never disables it; made after the frame, it is
     // drawn above it.
     Text1[kLookupBox] = makeLineBox(this, kLookupBox, {240, 4680, 1095, 390});
+    Text1[kLookupBox]->setAccessibleName(QStringLiteral("查询姓名"));
     queryComm = makeButton(this, QStringLiteral("queryComm"), QStringLiteral("查询"), {1440, 4680, 945, 350});
     connect(queryComm, &QPushButton::clicked, this, &TeacherRecordWindow::onQueryCommClicked);
+    connect(lineBox(kLookupBox), &QLineEdit::returnPressed, queryComm, &QPushButton::click);
 
     Frame1->setEnabled(false);
 }
@@ -200,12 +202,14 @@ void TeacherRecordWindow::ShowRecord()
     }
     for (int k = 0; k < kFieldCount; ++k)
         m_remembered[k] = boxText(k);
+    m_showsCurrent = true;
 }
 
 void TeacherRecordWindow::clearBoxes()
 {
     for (int k = 0; k < kFieldCount; ++k)
         setBoxText(k, QString());
+    m_showsCurrent = false;
 }
 
 void TeacherRecordWindow::ClearRecord()
@@ -322,12 +326,15 @@ void TeacherRecordWindow::onCommand2Clicked(int index)
     switch (index) {
     case 0:
         beginNewRecord();
+        // What is typed next is the new teacher's name.
+        Text1[0]->setFocus();
         break;
     case 1:
         deleteCurrent();
         break;
     case 2:
         modifyCurrent();
+        Text1[0]->setFocus();
         break;
     case 3:
         save();
@@ -362,6 +369,8 @@ void TeacherRecordWindow::deleteCurrent()
         != shell::vbYes)
         return;
     try {
+        if (!m_showsCurrent)
+            throw db::DbError(db::DbError::Kind::NoCurrentRecord, QStringLiteral("no teacher shown"));
         m_teachers.Delete();
     } catch (const db::DbError &) {
         warnError();
@@ -373,7 +382,7 @@ void TeacherRecordWindow::deleteCurrent()
 void TeacherRecordWindow::modifyCurrent()
 {
     m_pending = PendingEdit::None;
-    if (!m_teachers.hasCurrentRecord()) {
+    if (!m_teachers.hasCurrentRecord() || !m_showsCurrent) {
         warnError();
         return;
     }
@@ -433,6 +442,7 @@ void TeacherRecordWindow::storeNewRecord(const std::array<QVariant, 3> &fields)
     }
     m_pending = PendingEdit::None;
     rememberBoxes();
+    m_showsCurrent = true;
 }
 
 void TeacherRecordWindow::storeChange(const std::array<QVariant, 3> &fields)
@@ -465,6 +475,7 @@ void TeacherRecordWindow::storeChange(const std::array<QVariant, 3> &fields)
     }
     m_pending = PendingEdit::None;
     rememberBoxes();
+    m_showsCurrent = true;
 }
 
 void TeacherRecordWindow::rememberBoxes()

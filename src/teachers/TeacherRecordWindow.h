@@ -95,6 +95,10 @@ private:
     PendingEdit m_pending = PendingEdit::None;
     int m_changeIndex = -1;
     std::array<QString, 3> m_remembered;
+    // Whether the boxes show the current teacher: after a recovery at an end,
+    // a delete or a dropped new teacher they are empty while a row is still
+    // current, and Delete or Modify must not act on a teacher nobody sees.
+    bool m_showsCurrent = false;
 };
 
 } // namespace teachers

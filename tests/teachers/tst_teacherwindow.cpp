@@ -281,8 +281,9 @@ private slots:
                                      << QStringList{kNoName} << all;
         QTest::newRow("add, save empty") << true << QStringList{"add", "save"} << false << none << none << "张三"
                                          << QStringList{kNoName} << all;
+        // The boxes show nobody: Modify finds no teacher to change.
         QTest::newRow("add, cancel, modify") << true << QStringList{"add", "cancel", "modify"} << true << none
-                                             << none << "张三" << QStringList{kNoName} << all;
+                                             << none << "张三" << QStringList{kNoName, kDbError} << all;
         QTest::newRow("modify") << true << QStringList{"modify"} << true << zhang << zhang << "张三"
                                 << QStringList{} << all;
         QTest::newRow("modify, cancel") << true << QStringList{"modify", "cancel"} << false << zhang << zhang << "张三"
@@ -634,6 +635,84 @@ private slots:
         retype(w->Text1[1], QStringLiteral("31"));
         act(w, QStringLiteral("save"));
         QCOMPARE(storedRows(), (QList<QStringList>{{"王五", "45", "数学"}, {"张三", "31", "语文教研组\n班主任"}}));
+    }
+
+    void editingStartsInTheNameBox_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<QStringList>>("stored");
+        QTest::newRow("add") << QStringLiteral("add")
+                             << QList<QStringList>{{"张三", "30", "语文教研组\n班主任"}, {"赵六", "<null>", "<null>"}};
+        QTest::newRow("modify") << QStringLiteral("modify")
+                                << QList<QStringList>{{"张三赵六", "30", "语文教研组\n班主任"}};
+    }
+
+    void editingStartsInTheNameBox()
+    {
+        QFETCH(QString, action);
+        TeacherRecordWindow *w = openWith({kZhang});
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        act(w, action);
+        QCOMPARE(w->focusWidget(), w->Text1[0]);
+        QTest::keyClick(w->Text1[0], Qt::Key_End);
+        typeText(w->focusWidget(), QStringLiteral("赵六"));
+        act(w, QStringLiteral("save"));
+        QVERIFY(m_ui.messages.isEmpty());
+        QTEST(storedRows(), "stored");
+    }
+
+    void deleteOrModifyWithNoTeacherShownActsOnNone_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::newRow("recovered past the end") << QStringList{">"};
+        QTest::newRow("recovered before the start") << QStringList{">", "<"};
+        QTest::newRow("refused save of a new teacher") << QStringList{"add", "save"};
+    }
+
+    void deleteOrModifyWithNoTeacherShownActsOnNone()
+    {
+        QFETCH(QStringList, before);
+        TeacherRecordWindow *w = openWith({kZhang});
+        QVERIFY(w);
+        const QList<QStringList> rows = storedRows();
+        for (const QString &a : std::as_const(before))
+            act(w, a);
+        QCOMPARE(boxes(w), (QStringList{"", "", ""}));
+        QVERIFY(w->teacherRows().hasCurrentRecord());
+        m_ui.reset();
+
+        act(w, QStringLiteral("yes"));
+        QCOMPARE(messages(), (QStringList{kAsk, kDbError}));
+        QCOMPARE(storedRows(), rows);
+
+        m_ui.reset();
+        act(w, QStringLiteral("modify"));
+        QCOMPARE(messages(), QStringList{kDbError});
+        retype(w->Text1[0], QStringLiteral("赵六"));
+        act(w, QStringLiteral("save"));
+        QCOMPARE(storedRows(), rows);
+        QCOMPARE(w->pendingEdit(), TeacherRecordWindow::PendingEdit::None);
+
+        // Once a teacher shows again, both act on that teacher.
+        act(w, ownEnabled(w->Command1[0]) ? QStringLiteral("<<") : QStringLiteral(">>"));
+        QCOMPARE(w->boxText(0), QStringLiteral("张三"));
+        m_ui.reset();
+        act(w, QStringLiteral("yes"));
+        QCOMPARE(messages(), QStringList{kAsk});
+        QCOMPARE(storedNames(), QStringList{});
+    }
+
+    void enterInTheLookupBoxLooksUp()
+    {
+        TeacherRecordWindow *w = openWith({kZhang, kLi, kWang});
+        QVERIFY(w);
+        QCOMPARE(w->Text1[3]->accessibleName(), QStringLiteral("查询姓名"));
+        retype(w->Text1[3], QStringLiteral("王五"));
+        QTest::keyClick(w->Text1[3], Qt::Key_Return);
+        QCOMPARE(boxes(w), (QStringList{"王五", "45", "数学"}));
+        QCOMPARE(currentName(w), QStringLiteral("王五"));
+        QVERIFY(m_ui.messages.isEmpty());
     }
 
     void lookupWhileEditing()
