@@ -5,8 +5,11 @@
 #include "data/DbError.h"
 #include "data/Transaction.h"
 #include "shell/Appearance.h"
+#include "shell/NameCompleter.h"
+#include "shell/PlainLabel.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
+#include "shell/WheelGuard.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -87,7 +90,10 @@ QComboBox *makeCombo(QWidget *parent, const QString &name)
     // The text is exactly what is typed or picked: nothing is completed,
     // and Enter does not add the text to the list.
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setCompleter(nullptr);
+    shell::keepTextAsTyped(combo);
+    shell::showWholeEntries(combo);
+    // A wheel passing over a box must not change what Save stores.
+    shell::WheelGuard::install(combo);
     keepLegibleWhenLocked(combo);
     return combo;
 }
@@ -241,10 +247,13 @@ void ArrangementWindow::buildUpperPanel()
     for (int i = 0; i < kSubjectRows; ++i) {
         const bool left = i % 2 == 0;
         const int top = 240 + 480 * (i / 2);
-        Label2[i] = makeLabel(QString(), Frame2, indexed("Label2", i));
-        Label2[i]->setTextFormat(Qt::PlainText); // subject names are data, never markup
+        // Subject names are data: never markup, never a shortcut.
+        Label2[i] = new shell::PlainLabel(QString(), Frame2);
+        Label2[i]->setObjectName(indexed("Label2", i));
+        keepLegibleWhenLocked(Label2[i]);
         shell::placeTw(Label2[i], left ? 240 : 3840, top, 855, 255);
         Combo2[i] = makeCombo(Frame2, indexed("Combo2", i));
+        shell::offerNameSuggestions(Combo2[i]);
         Label2[i]->setBuddy(Combo2[i]); // the subject names its teacher list
         shell::placeTw(Combo2[i], left ? 1440 : 5040, top, 1215, 300);
         connect(Combo2[i], &QComboBox::editTextChanged, this, [this, i] { onCombo2Changed(i); });
@@ -369,6 +378,7 @@ void ArrangementWindow::FillLists()
         if (i < m_subjectCount) {
             Label2[i]->setText(m_subjects.text(QStringLiteral("csjname")));
             subjectNames << Label2[i]->text();
+            Combo2[i]->setAccessibleName(Label2[i]->text());
             m_subjects.MoveNext();
         } else {
             Label2[i]->hide();
@@ -403,10 +413,18 @@ void ArrangementWindow::SetEditMode(bool editing)
 void ArrangementWindow::setComboText(QComboBox *combo, const QString &text)
 {
     const Assigning assigning(m_assigning);
-    // A picked item would otherwise stay current under a text of our own.
-    if (combo->currentIndex() != -1)
-        combo->setCurrentIndex(-1);
-    combo->setEditText(text);
+    // A text that is one of the entries selects that entry, so the arrow
+    // keys go on from it; any other text leaves no entry current.
+    const int entry = text.isEmpty() ? -1 : combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (combo->currentIndex() != entry)
+        combo->setCurrentIndex(entry);
+    if (entry == -1 || combo->currentText() != text)
+        combo->setEditText(text);
+    // The start of a long text shows, the whole of it in the tool tip.
+    combo->lineEdit()->setCursorPosition(0);
+    const bool cut = combo->lineEdit()->fontMetrics().horizontalAdvance(text)
+                     > combo->lineEdit()->contentsRect().width();
+    combo->setToolTip(cut ? text : QString());
 }
 
 void ArrangementWindow::onCbClicked(int index)
@@ -459,11 +477,13 @@ void ArrangementWindow::LoadClass()
         m_teacherLookup = m_connection.Execute(kTeacherOfSubject, {m_currentClassCode, Label2[i]->text().trimmed()});
         m_combo2Tag[i] = m_teacherLookup.eof() ? QString() : m_teacherLookup.text(0);
         setComboText(Combo2[i], m_combo2Tag[i]);
+        m_combo2Edited[i] = false;
     }
     for (int i = 0; i < kSlots; ++i) {
         m_slotLookup = m_connection.Execute(kSubjectOfSlot, {m_currentClassCode, weekdayOfSlot(i), periodOfSlot(i)});
         m_combo3Tag[i] = m_slotLookup.eof() ? QString() : m_slotLookup.text(0);
         setComboText(Combo3[i], m_combo3Tag[i]);
+        m_combo3Edited[i] = false;
     }
 }
 
@@ -476,7 +496,7 @@ void ArrangementWindow::save()
         db::Transaction transaction(m_connection);
         m_connection.Execute(kDeleteTeachers, {m_currentClassCode});
         for (int i = 0; i < m_subjectCount; ++i) {
-            const QString teacher = Combo2[i]->currentText().trimmed();
+            const QString teacher = (m_combo2Edited[i] ? Combo2[i]->currentText() : m_combo2Tag[i]).trimmed();
             if (!teacher.isEmpty())
                 m_connection.Execute(kInsertTeacher, {m_currentClassCode, Label2[i]->text().trimmed(), teacher});
         }
@@ -487,7 +507,7 @@ void ArrangementWindow::save()
         db::Transaction transaction(m_connection);
         m_connection.Execute(kDeleteSlots, {m_currentClassCode});
         for (int i = 0; i < kSlots; ++i) {
-            const QString subject = Combo3[i]->currentText().trimmed();
+            const QString subject = (m_combo3Edited[i] ? Combo3[i]->currentText() : m_combo3Tag[i]).trimmed();
             if (!subject.isEmpty())
                 m_connection.Execute(kInsertSlot, {m_currentClassCode, weekdayOfSlot(i), periodOfSlot(i), subject});
         }
@@ -503,6 +523,8 @@ void ArrangementWindow::cancel()
         setComboText(Combo2[i], m_combo2Tag[i]);
     for (int i = 0; i < kSlots; ++i)
         setComboText(Combo3[i], m_combo3Tag[i]);
+    m_combo2Edited.fill(false);
+    m_combo3Edited.fill(false);
     SetEditMode(false);
     cb[1]->setEnabled(false);
 }
@@ -514,16 +536,18 @@ void ArrangementWindow::reportFailure()
 
 void ArrangementWindow::onCombo2Changed(int index)
 {
-    Q_UNUSED(index)
-    if (m_assigning == 0)
+    if (m_assigning == 0) {
         m_teacherChanged = true;
+        m_combo2Edited[index] = true;
+    }
 }
 
 void ArrangementWindow::onCombo3Changed(int index)
 {
-    Q_UNUSED(index)
-    if (m_assigning == 0)
+    if (m_assigning == 0) {
         m_timetableChanged = true;
+        m_combo3Edited[index] = true;
+    }
 }
 
 void ArrangementWindow::onCommand1Clicked()
@@ -594,6 +618,28 @@ void ArrangementWindow::placeFrame3()
     // it slides with the window and hides behind the upper panel when folded.
     if (Frame3)
         shell::placeTw(Frame3, 240, m_heightTw - kFrame3Height - kFoldMargin, 6735, kFrame3Height);
+    updateSlotFocus();
+}
+
+void ArrangementWindow::updateSlotFocus()
+{
+    if (!Frame3 || !Frame6)
+        return;
+    const int panelBottom = Frame6->geometry().bottom();
+    for (int r = 0; r < kPeriods; ++r) {
+        if (!Frame4[r])
+            continue;
+        const int top = Frame3->y() + Frame4[r]->y();
+        const bool seen = top > panelBottom && top + Frame4[r]->height() <= height();
+        for (int c = 0; c < kWeekdays; ++c) {
+            QComboBox *slot = Combo3[5 * r + c];
+            if (!slot)
+                continue;
+            slot->setFocusPolicy(seen ? Qt::StrongFocus : Qt::NoFocus);
+            if (!seen && slot->hasFocus())
+                Command1->setFocus();
+        }
+    }
 }
 
 } // namespace arrangement

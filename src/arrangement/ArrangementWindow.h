@@ -125,6 +125,8 @@ private:
     void save();
     void cancel();
     void placeFrame3();
+    // Slots hidden behind the upper panel take no focus.
+    void updateSlotFocus();
     void setComboText(QComboBox *combo, const QString &text);
     void reportFailure();
 
@@ -141,6 +143,10 @@ private:
     bool m_editing = false;
     std::array<QString, kSubjectRows> m_combo2Tag;
     std::array<QString, kSlots> m_combo3Tag;
+    // Boxes the user has changed since the last load: Save stores their
+    // texts; every other box stores back the text loaded, exactly.
+    std::array<bool, kSubjectRows> m_combo2Edited{};
+    std::array<bool, kSlots> m_combo3Edited{};
 
     // The window's own text assignments (clearing, loading, Cancel) are not
     // edits: they leave the change flags as they are.
