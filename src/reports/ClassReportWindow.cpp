@@ -6,6 +6,7 @@
 #include "reports/ReportLayout.h"
 #include "reports/ReportShow.h"
 #include "shell/Forms.h"
+#include "shell/NameCompleter.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -50,6 +51,12 @@ Form5::Form5(QWidget *parent)
     classCombox->setObjectName(QStringLiteral("classCombox"));
     classCombox->setEditable(true);
     classCombox->setInsertPolicy(QComboBox::NoInsert);
+    for (int i = 0; i < 2; ++i) {
+        QComboBox *combo = i == 0 ? gradeCombox : classCombox;
+        shell::keepTextAsTyped(combo);
+        combo->setAccessibleName(Label1[i]->text());
+        Label1[i]->setBuddy(combo);
+    }
     shell::placeTw(gradeCombox, 1320, 240, 1455, 315);
     shell::placeTw(classCombox, 1320, 720, 1455, 315);
 
@@ -127,7 +134,11 @@ void Form5::FillWorkTable()
     m_rs->Open(kClassLessons, *m_readCon, db::CursorType::Static, db::LockType::ReadOnly, {m_classCode});
     assembleTenPeriods(
         *m_rs, [this] { ClearCells(); },
-        [this](int weekday) { m_cells[weekday - 1] = m_rs->text(QStringLiteral("csjname")); },
+        [this](int weekday) {
+            // A lesson without a subject leaves its cell blank, as an empty slot.
+            const QString subject = m_rs->text(QStringLiteral("csjname"));
+            m_cells[weekday - 1] = subject.isEmpty() ? kBlank : subject;
+        },
         [this](int period) { writePeriod(period); });
     transaction.commit();
 }

@@ -8,6 +8,7 @@
 #include "reports/ReportLayout.h"
 #include "reports/ReportShow.h"
 #include "shell/Forms.h"
+#include "shell/NameCompleter.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -43,6 +44,12 @@ Form6::Form6(QWidget *parent)
     teacherCombox->setObjectName(QStringLiteral("teacherCombox"));
     teacherCombox->setEditable(true);
     teacherCombox->setInsertPolicy(QComboBox::NoInsert);
+    // The staff list can be long: part of a name finds it, and the box keeps
+    // what was typed until a name is picked.
+    shell::offerNameSuggestions(teacherCombox);
+    shell::showWholeEntries(teacherCombox);
+    teacherCombox->setAccessibleName(QStringLiteral("教师姓名"));
+    Label1->setBuddy(teacherCombox);
     shell::placeTw(teacherCombox, 1920, 120, 1335, 315);
 
     Command1 = new QPushButton(QStringLiteral("打印教师代课报表"), this);
@@ -133,8 +140,10 @@ void Form6::FillWorkTable()
     assembleTenPeriods(
         *m_rs, [this] { ClearCells(); },
         [this](int weekday) {
-            m_subjects[weekday - 1] = m_rs->text(QStringLiteral("csubject"));
-            m_classes[weekday - 1] = m_rs->text(QStringLiteral("cClassCode"));
+            const QString subject = m_rs->text(QStringLiteral("csubject"));
+            const QString classCode = m_rs->text(QStringLiteral("cClassCode"));
+            m_subjects[weekday - 1] = subject.isEmpty() ? kBlank : subject;
+            m_classes[weekday - 1] = classCode.isEmpty() ? kBlank : classCode;
         },
         [this](int period) { writePeriod(period); });
     transaction.commit();

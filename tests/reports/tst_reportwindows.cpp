@@ -14,6 +14,8 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -499,6 +501,58 @@ private slots:
         QCOMPARE(m_shown[0]->layout().name, QStringLiteral("TrRep"));
         QCOMPARE(m_shown[0]->layout().title, QStringLiteral("DataReport1"));
         QCOMPARE(m_shown[0]->data().rows.size(), 10);
+    }
+
+    void form5LessonWithoutSubjectLeavesABlankCell()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("insert into classarray values ('3.2', 1, 1, null)")));
+        addLessons({"3.2|2|1|", "3.2|3|1|语文"});
+        Form5 *w = openForm5();
+        QVERIFY(w);
+        QTest::keyClicks(w->gradeCombox, QStringLiteral("3"));
+        QTest::keyClicks(w->classCombox, QStringLiteral("2"));
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QCOMPARE(joined(m_db->rows(kTempCtRows)), tenRows({"1:3:语文"}, 1));
+    }
+
+    void form6LessonWithoutSubjectLeavesABlankCell()
+    {
+        addRows("teacher", {"王芳||"});
+        addRows("trclass", {"1.1||王芳", "1.2|语文|王芳"});
+        addLessons({"1.1|1|1|", "1.2|2|1|语文"});
+        Form6 *w = openForm6();
+        QVERIFY(w);
+        w->Command1->click();
+        QCOMPARE(joined(m_db->rows(kTempTtRows)).first(),
+                 QStringLiteral("1| |语文| | | |1.1|1.2| | | "));
+    }
+
+    void chooserBoxesKeepWhatWasTypedAndAreNamed()
+    {
+        addRows("teacher", {"王芳||", "王||", "司马相如文君当垆卖酒||"});
+        addRows("trclass", {"1.1|语文|王芳", "1.2|数学|王"});
+        addLessons({"1.1|1|1|语文", "1.2|2|2|数学"});
+        Form5 *five = openForm5();
+        QVERIFY(five);
+        QCOMPARE(five->gradeCombox->accessibleName(), QStringLiteral("年级"));
+        QCOMPARE(five->classCombox->accessibleName(), QStringLiteral("班级"));
+        QVERIFY(!five->gradeCombox->completer());
+        QVERIFY(!five->classCombox->completer());
+        shell::forms().unload(five);
+
+        Form6 *w = openForm6();
+        QVERIFY(w);
+        QCOMPARE(w->teacherCombox->accessibleName(), QStringLiteral("教师姓名"));
+        QVERIFY(w->teacherCombox->view()->minimumWidth()
+                >= w->teacherCombox->fontMetrics().horizontalAdvance(QStringLiteral("司马相如文君当垆卖酒")));
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->teacherCombox->setFocus();
+        w->teacherCombox->lineEdit()->clear();
+        typeText(w->teacherCombox->lineEdit(), QStringLiteral("王"));
+        QCOMPARE(w->teacherCombox->currentText(), QStringLiteral("王"));
+        QCOMPARE(w->teacherCombox->completer()->completionMode(), QCompleter::PopupCompletion);
+        w->Command1->click();
+        QCOMPARE(joined(m_db->rows(kTempTtRows)), tenRows({"2:2:数学:1.2"}, 2));
     }
 
     void form6PicksANameFromTheList()
