@@ -372,6 +372,12 @@ private slots:
         QCOMPARE(m_ui.messages.size(), 1);
         QCOMPARE(m_ui.messages[0].icon, shell::MsgIcon::Warning);
         QVERIFY(m_ui.messages[0].text.startsWith(QStringLiteral("无法生成班级课程报表")));
+        QCOMPARE(m_ui.messages[0].title, QStringLiteral("班级课程报表"));
+        // What to do comes before the engine's words, which keep a line of their own.
+        const QStringList lines = m_ui.messages[0].text.split(QLatin1Char('\n'));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("详细信息：")), qPrintable(m_ui.messages[0].text));
+        for (const QString &line : lines.mid(0, lines.size() - 1))
+            QVERIFY2(!line.contains(QStringLiteral("tempCT")), qPrintable(m_ui.messages[0].text));
         // The earlier class's rows are whole, and no report of them is shown.
         QCOMPARE(joined(m_db->rows(kTempCtRows)), (QStringList{"1|上次| | | | ", "2| |上次| | | "}));
         QVERIFY(m_shown.isEmpty());

@@ -4,6 +4,7 @@
 #include "TestMain.h"
 
 #include "data/AppFolder.h"
+#include "data/DbError.h"
 #include "shell/Form.h"
 #include "shell/Forms.h"
 #include "shell/MainMenuWindow.h"
@@ -25,6 +26,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QPushButton>
@@ -552,6 +556,76 @@ private slots:
         desktop.messageBox(nullptr, request);
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(shown, request.text);
+    }
+
+    void databaseMessagesNameTheCauseInOneLanguage_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("cause");
+        using K = db::DbError::Kind;
+        QTest::newRow("a folder where the file should be") << int(K::FileUnreadable) << "not a file"
+                                                           << QStringLiteral("不是文件");
+        QTest::newRow("missing folder") << int(K::FileUnreadable) << "the folder does not exist"
+                                        << QStringLiteral("文件夹不存在");
+        QTest::newRow("missing file") << int(K::FileMissing) << "the file does not exist"
+                                      << QStringLiteral("找不到数据库文件");
+    }
+
+    void databaseMessagesNameTheCauseInOneLanguage()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(QString, cause);
+        const QString folder = m_db->folder();
+        const db::DbError error(db::DbError::Kind(kind), detail, db::databaseFilePath(folder));
+        QString text = error.userMessage();
+        QVERIFY2(text.contains(cause), qPrintable(text));
+        QVERIFY2(!text.contains(detail), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("权限")), qPrintable(text));
+        // Apart from the paths, nothing but Chinese.
+        text.remove(QDir::toNativeSeparators(db::databaseFilePath(folder)));
+        text.remove(QDir::toNativeSeparators(folder));
+        text.remove(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/tarnwell-createdb"));
+        text.remove(QStringLiteral("dataUse.mdb"));
+        QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(text));
+    }
+
+    void createHintGivesTheToolsFullPath()
+    {
+        const db::DbError missing(db::DbError::Kind::FileMissing, QStringLiteral("the file does not exist"),
+                                  db::databaseFilePath(m_db->folder()));
+        const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwell-createdb"));
+        QVERIFY2(missing.userMessage().contains(QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(tool))),
+                 qPrintable(missing.userMessage()));
+        QCOMPARE(db::createDatabaseCommand(QStringLiteral("/a b")),
+                 QStringLiteral("\"%1\" \"%2\"").arg(QDir::toNativeSeparators(tool), QDir::toNativeSeparators("/a b")));
+    }
+
+    void aFailedStatementSaysWhatToDoAndKeepsTheEnginesWordsApart()
+    {
+        const QString engine = QStringLiteral("insert into tempCT (iTimeN, w1) values (?, ?): disk says no");
+        const db::DbError error(db::DbError::Kind::Statement, engine, db::databaseFilePath(m_db->folder()));
+        const QString text = error.userMessage();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QVERIFY2(!lines.first().contains(QStringLiteral("insert")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("请再试一次")), qPrintable(text));
+        QVERIFY2(lines.last() == QStringLiteral("详细信息：") + engine, qPrintable(text));
+    }
+
+    void createdbOnAMissingFolderSaysTheFolderIsMissing()
+    {
+        QTemporaryDir scratch;
+        const QString missing = QDir(scratch.path()).filePath(QStringLiteral("no such folder"));
+        QProcess tool;
+        tool.start(QStringLiteral(TARNWELL_CREATEDB), {missing});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 1);
+        const QString said = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("文件夹不存在")), qPrintable(said));
+        QVERIFY2(said.contains(QDir::toNativeSeparators(missing)), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("权限")) && !said.contains(QStringLiteral("无法读取")), qPrintable(said));
+        QVERIFY(!QFileInfo::exists(missing));
     }
 
     void twipsFollowTheLogicalResolution()
