@@ -12,6 +12,7 @@
 #include "shell/WheelGuard.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -610,6 +611,31 @@ void ArrangementWindow::resizeEvent(QResizeEvent *event)
 {
     shell::Form::resizeEvent(event);
     placeFrame3();
+    followFrame();
+}
+
+void ArrangementWindow::moveEvent(QMoveEvent *event)
+{
+    shell::Form::moveEvent(event);
+    followFrame();
+}
+
+void ArrangementWindow::changeEvent(QEvent *event)
+{
+    shell::Form::changeEvent(event);
+    // Window managers set the frame's extents as they take the window over,
+    // which ends with the window made active.
+    if (event->type() == QEvent::ActivationChange)
+        followFrame();
+}
+
+void ArrangementWindow::followFrame()
+{
+    const int extra = frameGeometry().height() - geometry().height();
+    if (extra == m_frameExtra || isMinimized())
+        return;
+    m_frameExtra = extra;
+    setHeightTw(m_heightTw);
 }
 
 void ArrangementWindow::placeFrame3()

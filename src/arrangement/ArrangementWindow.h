@@ -117,6 +117,8 @@ protected:
     void onFormLoad() override;
     void onFormUnload(bool &cancel) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildUpperPanel();
@@ -127,6 +129,9 @@ private:
     void placeFrame3();
     // Slots hidden behind the upper panel take no focus.
     void updateSlotFocus();
+    // The window manager's frame is known only once the window is shown, and
+    // may change; the heights are outer heights, so the inner one follows it.
+    void followFrame();
     void setComboText(QComboBox *combo, const QString &text);
     void reportFailure();
 
@@ -159,6 +164,7 @@ private:
     int m_foldedHeight = 4090;
     int m_unfoldedHeight = 9000;
     int m_heightTw = 4090;
+    int m_frameExtra = 0;
     int m_red = 0;
     int m_green = 0;
     int m_blue = 0;

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -863,6 +864,29 @@ private slots:
         QVERIFY(w->Timer2->isActive());
         // Folding leaves the colours until the cycle's next step.
         QCOMPARE(shell::backColor(w->Command1), rgb(255, 255, 255));
+    }
+
+    // Run by the window-manager test (openbox on a virtual X screen); the
+    // offscreen platform has no window frames to measure.
+    void outerHeightsUnderAWindowManager()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a real window manager");
+        fixture();
+        ArrangementWindow *w = openWindow();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The frame arrives from the window manager after the first show.
+        QTRY_VERIFY(w->frameGeometry().height() > w->height());
+        QTRY_COMPARE(w->frameGeometry().height(), shell::twipsToPixelsY(4090));
+        for (int round = 0; round < 2; ++round) {
+            w->Command1->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1->isActive(), 20000);
+            QTRY_COMPARE(w->frameGeometry().height(), shell::twipsToPixelsY(9000));
+            w->Command1->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1->isActive(), 20000);
+            QTRY_COMPARE(w->frameGeometry().height(), shell::twipsToPixelsY(4090));
+        }
     }
 
     void foldingWhileMinimised()
