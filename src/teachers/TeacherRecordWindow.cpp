@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace teachers {
@@ -106,6 +107,16 @@ TeacherRecordWindow::TeacherRecordWindow()
         label->setMinimumWidth(label->sizeHint().width());
     }
 
+    detailsView = new QPlainTextEdit(this);
+    detailsView->setObjectName(QStringLiteral("detailsView"));
+    detailsView->setReadOnly(true);
+    detailsView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    detailsView->setTabChangesFocus(true);
+    detailsView->setAccessibleName(QStringLiteral("详细信息"));
+    detailsView->setGeometry(QRect(details->mapTo(this, QPoint(0, 0)), details->size()));
+    connect(details, &QPlainTextEdit::textChanged, detailsView,
+            [this] { detailsView->setPlainText(detailsBox()->toPlainText()); });
+
     Frame1 = makeFrame(this, QStringLiteral("Frame1"), QStringLiteral("导航"), {120, 3960, 2415, 1215});
     const QString arrows[] = {QStringLiteral("<<"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral(">>")};
     for (int i = 0; i < int(Command1.size()); ++i) {
@@ -186,6 +197,7 @@ void TeacherRecordWindow::SetEditMode(bool editing)
     m_editing = editing;
     Frame1->setEnabled(!editing);
     Frame3->setEnabled(editing);
+    detailsView->setVisible(!editing);
     Command2[0]->setEnabled(!editing);
     Command2[1]->setEnabled(!editing);
     Command2[2]->setEnabled(!editing);

@@ -12,6 +12,7 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace teachers {
@@ -41,6 +42,9 @@ public:
     std::array<QPushButton *, 4> Command1{};
     std::array<QPushButton *, 5> Command2{};
     QPushButton *queryComm = nullptr;
+    // In browse mode the details read here, over the locked box: they can
+    // be scrolled, selected and copied, never changed.
+    QPlainTextEdit *detailsView = nullptr;
 
     QLineEdit *lineBox(int index) const;
     DetailsBox *detailsBox() const;

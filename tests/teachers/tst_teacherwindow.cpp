@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -713,6 +716,48 @@ private slots:
         QCOMPARE(boxes(w), (QStringList{"王五", "45", "数学"}));
         QCOMPARE(currentName(w), QStringLiteral("王五"));
         QVERIFY(m_ui.messages.isEmpty());
+    }
+
+    void longDetailsScrollAndCopyWhileBrowsing()
+    {
+        QStringList lines;
+        for (int k = 1; k <= 60; ++k)
+            lines << QStringLiteral("第%1行").arg(k);
+        const QString details = lines.join(QLatin1Char('\n'));
+        TeacherRecordWindow *w = openWith({{QStringLiteral("张三"), QStringLiteral("30"), details}, kLi});
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        checkMode(w, false);
+        QPlainTextEdit *view = w->detailsView;
+        QVERIFY(view->isVisible());
+        QVERIFY(view->isEnabled());
+        QVERIFY(view->isReadOnly());
+        QCOMPARE(view->toPlainText(), details);
+        QCOMPARE(w->childAt(w->Text1[2]->mapTo(w, w->Text1[2]->rect().center())), view->viewport());
+
+        QScrollBar *bar = view->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const QPoint at = view->viewport()->rect().center();
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        QVERIFY(bar->value() > 0);
+
+        view->selectAll();
+        view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), details);
+        // Typing changes nothing.
+        typeText(view, QStringLiteral("x"));
+        QCOMPARE(view->toPlainText(), details);
+        QCOMPARE(w->boxText(2), details);
+
+        // The view follows the teacher shown, and steps aside while editing.
+        act(w, QStringLiteral(">"));
+        QCOMPARE(view->toPlainText(), QString());
+        act(w, QStringLiteral("modify"));
+        QVERIFY(!view->isVisible());
+        act(w, QStringLiteral("cancel"));
+        QVERIFY(view->isVisible());
     }
 
     void lookupWhileEditing()
