@@ -6,8 +6,13 @@ install(FILES ${CMAKE_SOURCE_DIR}/assets/back.jpg ${CMAKE_SOURCE_DIR}/assets/tar
 install(FILES ${CMAKE_SOURCE_DIR}/assets/tarnwell.png DESTINATION share/icons/hicolor/256x256/apps)
 install(CODE "set(TARNWELL_DESKTOP_IN \"${CMAKE_SOURCE_DIR}/assets/tarnwell.desktop.in\")")
 install(CODE [[
-    set(tarnwell_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    # A relative --prefix is taken from where the install runs; the desktop
+    # entry needs the absolute folder to start the program from anywhere.
     set(TARNWELL_DIR "${CMAKE_INSTALL_PREFIX}")
+    if(NOT IS_ABSOLUTE "${TARNWELL_DIR}")
+        get_filename_component(TARNWELL_DIR "${TARNWELL_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+    set(tarnwell_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
     configure_file("${TARNWELL_DESKTOP_IN}" "${tarnwell_root}/share/applications/tarnwell.desktop" @ONLY)
     message(STATUS "Installing: ${tarnwell_root}/share/applications/tarnwell.desktop")
     execute_process(COMMAND "${tarnwell_root}/tarnwell-createdb" --if-missing "${tarnwell_root}"

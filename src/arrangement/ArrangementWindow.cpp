@@ -5,11 +5,15 @@
 #include "data/DbError.h"
 #include "shell/Appearance.h"
 #include "shell/Controls.h"
+#include "shell/NameCompleter.h"
+#include "shell/PlainLabel.h"
 #include "shell/Twips.h"
 #include "shell/WeekGrid.h"
 #include "shell/UiServices.h"
+#include "shell/WheelGuard.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -61,7 +65,10 @@ QComboBox *makeCombo(QWidget *parent, const QString &name)
 {
     QComboBox *combo = shell::makeCombo(parent, name);
     // The text is exactly what is typed or picked: nothing is completed.
-    combo->setCompleter(nullptr);
+    shell::keepTextAsTyped(combo);
+    shell::showWholeEntries(combo);
+    // A wheel passing over a box must not change what Save stores.
+    shell::WheelGuard::install(combo);
     keepLegibleWhenLocked(combo);
     return combo;
 }
@@ -203,10 +210,13 @@ void ArrangementWindow::buildUpperPanel()
     for (int i = 0; i < kSubjectRows; ++i) {
         const bool left = i % 2 == 0;
         const int top = 240 + 480 * (i / 2);
-        Label2[i] = makeLabel(QString(), Frame2, indexed("Label2", i));
-        Label2[i]->setTextFormat(Qt::PlainText); // subject names are data, never markup
+        // Subject names are data: never markup, never a shortcut.
+        Label2[i] = new shell::PlainLabel(QString(), Frame2);
+        Label2[i]->setObjectName(indexed("Label2", i));
+        keepLegibleWhenLocked(Label2[i]);
         shell::placeTw(Label2[i], left ? 240 : 3840, top, 855, 255);
         Combo2[i] = makeCombo(Frame2, indexed("Combo2", i));
+        shell::offerNameSuggestions(Combo2[i]);
         Label2[i]->setBuddy(Combo2[i]); // the subject names its teacher list
         shell::placeTw(Combo2[i], left ? 1440 : 5040, top, 1215, 300);
         connect(Combo2[i], &QComboBox::editTextChanged, this, [this, i] { onCombo2Changed(i); });
@@ -316,6 +326,7 @@ void ArrangementWindow::FillLists()
         if (i < m_subjectCount) {
             Label2[i]->setText(m_subjectNames.at(i));
             subjectNames << Label2[i]->text();
+            Combo2[i]->setAccessibleName(Label2[i]->text());
         } else {
             Label2[i]->hide();
             Combo2[i]->hide();
@@ -349,10 +360,18 @@ void ArrangementWindow::SetEditMode(bool editing)
 void ArrangementWindow::setComboText(QComboBox *combo, const QString &text)
 {
     const Assigning assigning(m_assigning);
-    // A picked item would otherwise stay current under a text of our own.
-    if (combo->currentIndex() != -1)
-        combo->setCurrentIndex(-1);
-    combo->setEditText(text);
+    // A text that is one of the entries selects that entry, so the arrow
+    // keys go on from it; any other text leaves no entry current.
+    const int entry = text.isEmpty() ? -1 : combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (combo->currentIndex() != entry)
+        combo->setCurrentIndex(entry);
+    if (entry == -1 || combo->currentText() != text)
+        combo->setEditText(text);
+    // The start of a long text shows, the whole of it in the tool tip.
+    combo->lineEdit()->setCursorPosition(0);
+    const bool cut = combo->lineEdit()->fontMetrics().horizontalAdvance(text)
+                     > combo->lineEdit()->contentsRect().width();
+    combo->setToolTip(cut ? text : QString());
 }
 
 void ArrangementWindow::onCbClicked(int index)
@@ -399,10 +418,12 @@ void ArrangementWindow::LoadClass()
     for (int i = 0; i < m_subjectCount; ++i) {
         m_combo2Tag[i] = m_arrangement.teacherOf(m_currentClassCode, Label2[i]->text().trimmed());
         setComboText(Combo2[i], m_combo2Tag[i]);
+        m_combo2Edited[i] = false;
     }
     for (int i = 0; i < kSlots; ++i) {
         m_combo3Tag[i] = m_arrangement.subjectOf(m_currentClassCode, i);
         setComboText(Combo3[i], m_combo3Tag[i]);
+        m_combo3Edited[i] = false;
     }
 }
 
@@ -416,7 +437,8 @@ void ArrangementWindow::save()
         QStringList teachers;
         for (int i = 0; i < m_subjectCount; ++i) {
             subjects << Label2[i]->text();
-            teachers << Combo2[i]->currentText();
+            // A box the user never touched stores back exactly what was read.
+            teachers << (m_combo2Edited[i] ? Combo2[i]->currentText() : m_combo2Tag[i]);
         }
         m_arrangement.saveTeachers(m_currentClassCode, subjects, teachers);
         m_teacherChanged = false;
@@ -424,7 +446,7 @@ void ArrangementWindow::save()
     if (m_timetableChanged) {
         domain::ClassArrangement::Week cells;
         for (int i = 0; i < kSlots; ++i)
-            cells[i] = Combo3[i]->currentText();
+            cells[i] = m_combo3Edited[i] ? Combo3[i]->currentText() : m_combo3Tag[i];
         m_arrangement.saveTimetable(m_currentClassCode, cells);
         m_timetableChanged = false;
     }
@@ -437,6 +459,8 @@ void ArrangementWindow::cancel()
         setComboText(Combo2[i], m_combo2Tag[i]);
     for (int i = 0; i < kSlots; ++i)
         setComboText(Combo3[i], m_combo3Tag[i]);
+    m_combo2Edited.fill(false);
+    m_combo3Edited.fill(false);
     SetEditMode(false);
     cb[Modify]->setEnabled(false);
 }
@@ -448,16 +472,18 @@ void ArrangementWindow::reportFailure()
 
 void ArrangementWindow::onCombo2Changed(int index)
 {
-    Q_UNUSED(index)
-    if (m_assigning == 0)
+    if (m_assigning == 0) {
         m_teacherChanged = true;
+        m_combo2Edited[index] = true;
+    }
 }
 
 void ArrangementWindow::onCombo3Changed(int index)
 {
-    Q_UNUSED(index)
-    if (m_assigning == 0)
+    if (m_assigning == 0) {
         m_timetableChanged = true;
+        m_combo3Edited[index] = true;
+    }
 }
 
 void ArrangementWindow::onCommand1Clicked()
@@ -520,6 +546,31 @@ void ArrangementWindow::resizeEvent(QResizeEvent *event)
 {
     shell::Form::resizeEvent(event);
     placeFrame3();
+    followFrame();
+}
+
+void ArrangementWindow::moveEvent(QMoveEvent *event)
+{
+    shell::Form::moveEvent(event);
+    followFrame();
+}
+
+void ArrangementWindow::changeEvent(QEvent *event)
+{
+    shell::Form::changeEvent(event);
+    // Window managers set the frame's extents as they take the window over,
+    // which ends with the window made active.
+    if (event->type() == QEvent::ActivationChange)
+        followFrame();
+}
+
+void ArrangementWindow::followFrame()
+{
+    const int extra = frameGeometry().height() - geometry().height();
+    if (extra == m_frameExtra || isMinimized())
+        return;
+    m_frameExtra = extra;
+    setHeightTw(m_heightTw);
 }
 
 void ArrangementWindow::placeFrame3()
@@ -528,6 +579,28 @@ void ArrangementWindow::placeFrame3()
     // it slides with the window and hides behind the upper panel when folded.
     if (Frame3)
         shell::placeTw(Frame3, 240, m_heightTw - kFrame3Height - kFoldMargin, 6735, kFrame3Height);
+    updateSlotFocus();
+}
+
+void ArrangementWindow::updateSlotFocus()
+{
+    if (!Frame3 || !Frame6)
+        return;
+    const int panelBottom = Frame6->geometry().bottom();
+    for (int r = 0; r < kPeriods; ++r) {
+        if (!Frame4[r])
+            continue;
+        const int top = Frame3->y() + Frame4[r]->y();
+        const bool seen = top > panelBottom && top + Frame4[r]->height() <= height();
+        for (int c = 0; c < kWeekdays; ++c) {
+            QComboBox *slot = Combo3[5 * r + c];
+            if (!slot)
+                continue;
+            slot->setFocusPolicy(seen ? Qt::StrongFocus : Qt::NoFocus);
+            if (!seen && slot->hasFocus())
+                Command1->setFocus();
+        }
+    }
 }
 
 } // namespace arrangement

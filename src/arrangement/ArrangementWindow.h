@@ -108,6 +108,8 @@ protected:
     void onFormLoad() override;
     void onFormUnload(bool &cancel) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildUpperPanel();
@@ -117,6 +119,11 @@ private:
     void save();
     void cancel();
     void placeFrame3();
+    // Slots hidden behind the upper panel take no focus.
+    void updateSlotFocus();
+    // The window manager's frame is known only once the window is shown, and
+    // may change; the heights are outer heights, so the inner one follows it.
+    void followFrame();
     void setComboText(QComboBox *combo, const QString &text);
     void reportFailure();
 
@@ -134,6 +141,10 @@ private:
     bool m_editing = false;
     std::array<QString, kSubjectRows> m_combo2Tag;
     std::array<QString, kSlots> m_combo3Tag;
+    // Boxes the user has changed since the last load: Save stores their
+    // texts; every other box stores back the text loaded, exactly.
+    std::array<bool, kSubjectRows> m_combo2Edited{};
+    std::array<bool, kSlots> m_combo3Edited{};
 
     // The window's own text assignments (clearing, loading, Cancel) are not
     // edits: they leave the change flags as they are.
@@ -142,6 +153,7 @@ private:
     int m_foldedHeight = 4090;
     int m_unfoldedHeight = 9000;
     int m_heightTw = 4090;
+    int m_frameExtra = 0;
     int m_red = 0;
     int m_green = 0;
     int m_blue = 0;

@@ -1,5 +1,6 @@
 #include "data/DbError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,7 +17,14 @@ DbError::DbError(Kind kind, QString detail, QString path)
 
 QString createDatabaseCommand(const QString &folder)
 {
-    return QStringLiteral("tarnwell-createdb \"%1\"").arg(QDir::toNativeSeparators(folder));
+    // The tool lies beside the program, which is seldom on the search path.
+#ifdef Q_OS_WIN
+    const QString tool = QStringLiteral("tarnwell-createdb.exe");
+#else
+    const QString tool = QStringLiteral("tarnwell-createdb");
+#endif
+    const QString full = QCoreApplication::instance() ? QDir(QCoreApplication::applicationDirPath()).filePath(tool) : tool;
+    return QStringLiteral("\"%1\" \"%2\"").arg(QDir::toNativeSeparators(full), QDir::toNativeSeparators(folder));
 }
 
 QString DbError::userMessage() const
@@ -30,7 +38,14 @@ QString DbError::userMessage() const
         return QStringLiteral("找不到数据库文件：\n%1\n\n请把数据库文件 dataUse.mdb 放到程序所在的文件夹。").arg(file)
                + createHint;
     case Kind::FileUnreadable:
-        return QStringLiteral("无法读取数据库文件：\n%1\n\n请检查该文件的访问权限，或它是否被其他程序占用。\n（%2）")
+        // The layer's own findings are said in words; the engine's stay as a detail.
+        if (m_detail == QLatin1String("the folder does not exist"))
+            return QStringLiteral("文件夹不存在：\n%1\n\n请先建立这个文件夹，或指定一个已有的文件夹。").arg(folder);
+        if (m_detail == QLatin1String("not a file"))
+            return QStringLiteral("无法读取数据库文件：\n%1\n\n这个名字是一个文件夹或其他对象，不是文件。"
+                                  "请把数据库文件 dataUse.mdb 放到程序所在的文件夹。")
+                       .arg(file);
+        return QStringLiteral("无法读取数据库文件：\n%1\n\n请检查该文件的访问权限，或它是否被其他程序占用。\n\n详细信息：%2")
                    .arg(file, m_detail);
     case Kind::NotADatabase:
         return QStringLiteral("该文件不是 Tarnwell 的数据库：\n%1\n\n文件可能已损坏或被替换。请从备份恢复 dataUse.mdb。").arg(file)
@@ -55,9 +70,13 @@ QString DbError::userMessage() const
     case Kind::Statement:
         break;
     }
+    // The statement and the engine's words are for whoever fixes the file;
+    // the office reads first what happened and what to do.
+    const QString advice = QStringLiteral("数据库操作没有完成。\n"
+                                          "请再试一次；如果仍然出错，请检查数据库文件是否完好，必要时从备份恢复。");
     if (m_path.isEmpty())
-        return QStringLiteral("数据库操作失败：%1").arg(m_detail);
-    return QStringLiteral("数据库操作失败：%1\n%2").arg(m_detail, file);
+        return QStringLiteral("%1\n\n详细信息：%2").arg(advice, m_detail);
+    return QStringLiteral("%1\n%2\n\n详细信息：%3").arg(advice, file, m_detail);
 }
 
 } // namespace db

@@ -17,8 +17,16 @@ QString lessonsOrderedBy(const Dialect &dialect, const QString &order)
                "on classarray.cclasscode = trclass.cclasscode and classarray.csjname = trclass.csubject "
                "where trclass.cteacher = ? "
                "and exists (select 1 from teacher where %1) "
+               // An identical row stored twice is one lesson, not a double
+               // booking: only the first of equal rows takes part.
+               "and not exists (select 1 from trclass as earlier where earlier.cteacher = trclass.cteacher "
+               "and earlier.cclasscode = trclass.cclasscode and earlier.csubject = trclass.csubject "
+               "and earlier.%2 < trclass.%2) "
+               "and not exists (select 1 from classarray as earlier where earlier.cclasscode = classarray.cclasscode "
+               "and earlier.itimew = classarray.itimew and earlier.itimen = classarray.itimen "
+               "and earlier.csjname = classarray.csjname and earlier.%2 < classarray.%2) "
                "order by ")
-               .arg(dialect.caseBlind(dialect.trimmed(QStringLiteral("teacher.cTrName")) + QStringLiteral(" = ?")))
+               .arg(dialect.caseBlind(dialect.trimmed(QStringLiteral("teacher.cTrName")) + QStringLiteral(" = ?")), key)
            + order.arg(key);
 }
 

@@ -16,7 +16,9 @@ class Dialect;
 // the arrangement window stores them trimmed. Testing the staff list with
 // EXISTS, rather than joining it, counts each lesson once even when a name
 // is on the list twice; otherwise every lesson of that teacher would look
-// double-booked.
+// double-booked. For the same reason a row stored twice over (a hand-edited
+// or merged file) counts once: the first of identical trclass rows, and the
+// first of identical classarray rows, stands for the lesson.
 //
 // trclass.cteacher = ? follows from the two equalities (stored trimmed name
 // = cteacher, stored trimmed name = the entry) and lets the teacher index

@@ -28,6 +28,13 @@ WorkTables::Cells blankCells()
     return cells;
 }
 
+// A lesson without a subject (or class) leaves its cell as blank as an
+// empty slot, never an empty text.
+QString cellText(const QString &text)
+{
+    return text.isEmpty() ? kBlank : text;
+}
+
 struct TeacherCells
 {
     WorkTables::Cells subjects = blankCells();
@@ -59,7 +66,7 @@ void WorkTables::fillClassTable(const QString &classCode)
     m_writer.Execute(kEmptyClassTable);
     const Lessons lessons = classLessonsByPeriod(classCode);
     assembleTenPeriods<Cells>(
-        lessons, blankCells(), [](Cells &cells, const Lesson &lesson) { cells[lesson.weekday - 1] = lesson.subject; },
+        lessons, blankCells(), [](Cells &cells, const Lesson &lesson) { cells[lesson.weekday - 1] = cellText(lesson.subject); },
         [this](int period, const Cells &cells) {
             m_writer.Execute(kInsertClassPeriod, {period, cells[0], cells[1], cells[2], cells[3], cells[4]});
         });
@@ -74,8 +81,8 @@ void WorkTables::fillTeacherTable(const QString &teacher)
     assembleTenPeriods<TeacherCells>(
         lessons, TeacherCells{},
         [](TeacherCells &cells, const Lesson &lesson) {
-            cells.subjects[lesson.weekday - 1] = lesson.subject;
-            cells.classes[lesson.weekday - 1] = lesson.classCode;
+            cells.subjects[lesson.weekday - 1] = cellText(lesson.subject);
+            cells.classes[lesson.weekday - 1] = cellText(lesson.classCode);
         },
         [this](int period, const TeacherCells &c) {
             m_writer.Execute(kInsertTeacherPeriod,

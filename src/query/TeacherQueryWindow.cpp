@@ -6,6 +6,7 @@
 #include "data/Week.h"
 #include "query/LineControl.h"
 #include "shell/Controls.h"
+#include "shell/NameCompleter.h"
 #include "shell/Twips.h"
 #include "shell/WeekGrid.h"
 #include "shell/UiServices.h"
@@ -33,7 +34,9 @@ QString indexed(const char *name, int index)
 
 QComboBox *newCombo(const QString &name, QWidget *parent)
 {
-    return shell::makeCombo(parent, name);
+    QComboBox *combo = shell::makeCombo(parent, name);
+    shell::keepTextAsTyped(combo);
+    return combo;
 }
 
 // Left unfilled, so that the timetable frame's face runs on unbroken
@@ -77,6 +80,11 @@ TeacherQueryWindow::TeacherQueryWindow()
     placeTw(Label1, 240, 480, 1095, 255);
 
     Combo1 = newCombo(QStringLiteral("Combo1"), Frame1);
+    // The staff list can be long: part of a name finds it, and the box keeps
+    // what was typed until a name is picked.
+    shell::offerNameSuggestions(Combo1);
+    shell::showWholeEntries(Combo1);
+    Combo1->setAccessibleName(QStringLiteral("教职员姓名"));
     placeTw(Combo1, 1560, 360, 1095, 300);
 
     Command1 = new QPushButton(QStringLiteral("查询"), Frame1);
@@ -89,7 +97,11 @@ TeacherQueryWindow::TeacherQueryWindow()
         Opn[i] = new QRadioButton(options[i], Frame1);
         Opn[i]->setObjectName(indexed("Opn", i));
         placeTw(Opn[i], 360 + 1440 * i, 1080, 1095, 375);
-        connect(Opn[i], &QRadioButton::clicked, this, [this, i] { onOpnClicked(i); });
+        // Marked by mouse, keyboard or a screen reader alike.
+        connect(Opn[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                onOpnClicked(i);
+        });
     }
 
     Frame3 = new QGroupBox(QStringLiteral("课程表"), this);

@@ -4,6 +4,7 @@
 #include "reports/ReportLayout.h"
 #include "reports/ReportShow.h"
 #include "shell/Forms.h"
+#include "shell/NameCompleter.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -37,6 +38,12 @@ ClassReportWindow::ClassReportWindow(QWidget *parent)
     classCombox->setObjectName(QStringLiteral("classCombox"));
     classCombox->setEditable(true);
     classCombox->setInsertPolicy(QComboBox::NoInsert);
+    for (int i = 0; i < 2; ++i) {
+        QComboBox *combo = i == 0 ? gradeCombox : classCombox;
+        shell::keepTextAsTyped(combo);
+        combo->setAccessibleName(Label1[i]->text());
+        Label1[i]->setBuddy(combo);
+    }
     shell::placeTw(gradeCombox, 1320, 240, 1455, 315);
     shell::placeTw(classCombox, 1320, 720, 1455, 315);
 

@@ -195,10 +195,23 @@ void Report::paintSection(QPainter &painter, const TwipsScale &scale, const Plac
         if (text.trimmed().isEmpty())
             continue;
         const QRectF box = scale.rect(left, top, control.width, control.height);
-        painter.setFont(fittedFont(controlFont(control), text, box.size(), *painter.device()));
+        // One line is drawn, every line break and tab a blank: measure that.
+        QString shown = text;
+        for (QChar &c : shown) {
+            if (c.isSpace())
+                c = QLatin1Char(' ');
+        }
+        QFont font = fittedFont(controlFont(control), shown, box.size(), *painter.device());
+        // Smaller than this no longer reads on paper: the text is cut instead.
+        constexpr qreal kSmallestReadablePt = 5.0;
+        if (font.pointSizeF() < kSmallestReadablePt) {
+            font.setPointSizeF(kSmallestReadablePt);
+            shown = QFontMetricsF(font, painter.device()).elidedText(shown, Qt::ElideRight, box.width());
+        }
+        painter.setFont(font);
         painter.setPen(control.color.isValid() ? control.color : QColor(Qt::black));
         const int align = control.centred ? Qt::AlignCenter : int(Qt::AlignLeft | Qt::AlignVCenter);
-        painter.drawText(box, align | Qt::TextSingleLine, text);
+        painter.drawText(box, align | Qt::TextSingleLine, shown);
     }
 }
 

@@ -118,7 +118,7 @@ void fillCloseAndShow(shell::Form *chooser, const QString &reportName, const std
         shell::MsgBox(chooser,
                       QStringLiteral("无法生成%1：读写数据库时出错，报表数据保持原样。\n\n").arg(reportName)
                           + error.userMessage(),
-                      shell::MsgButtons::Ok, shell::MsgIcon::Warning);
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, reportName);
     }
     shell::forms().unload(chooser);
     if (!filled)
@@ -127,7 +127,7 @@ void fillCloseAndShow(shell::Form *chooser, const QString &reportName, const std
         showReport(layout);
     } catch (const db::DbError &error) {
         shell::MsgBox(nullptr, QStringLiteral("无法显示%1：读取数据库时出错。\n\n").arg(reportName) + error.userMessage(),
-                      shell::MsgButtons::Ok, shell::MsgIcon::Warning);
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, reportName);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "reports/ReportLayout.h"
 #include "reports/ReportShow.h"
 #include "shell/Forms.h"
+#include "shell/NameCompleter.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -29,6 +30,12 @@ TeacherReportWindow::TeacherReportWindow(QWidget *parent)
     teacherCombox->setObjectName(QStringLiteral("teacherCombox"));
     teacherCombox->setEditable(true);
     teacherCombox->setInsertPolicy(QComboBox::NoInsert);
+    // The staff list can be long: part of a name finds it, and the box keeps
+    // what was typed until a name is picked.
+    shell::offerNameSuggestions(teacherCombox);
+    shell::showWholeEntries(teacherCombox);
+    teacherCombox->setAccessibleName(QStringLiteral("教师姓名"));
+    Label1->setBuddy(teacherCombox);
     shell::placeTw(teacherCombox, 1920, 120, 1335, 315);
 
     Command1 = new QPushButton(QStringLiteral("打印教师代课报表"), this);

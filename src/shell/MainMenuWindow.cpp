@@ -2,6 +2,7 @@
 
 #include "shell/Appearance.h"
 #include "shell/Forms.h"
+#include "shell/NameCompleter.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -94,6 +95,9 @@ MainMenuWindow::MainMenuWindow()
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
+    // 确定 acts on exactly what was typed or picked.
+    keepTextAsTyped(Combo1);
+    Combo1->setAccessibleName(QStringLiteral("选择你要进行的操作"));
     placeTw(Combo1, 480, 840, 1935, 315);
 
     Command1 = new QPushButton(QStringLiteral("确定"), Frame1);

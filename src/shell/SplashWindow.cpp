@@ -7,6 +7,7 @@
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -107,6 +108,11 @@ void SplashWindow::onFormLoad()
     }
 
     Timer1->start();
+}
+
+void SplashWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
 }
 
 void SplashWindow::onTimer1Tick()

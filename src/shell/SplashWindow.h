@@ -34,6 +34,9 @@ public:
 
 protected:
     void onFormLoad() override;
+    // The splash goes by itself, when its timer has run; a close request
+    // (Alt+F4, the window manager) would leave the program without a window.
+    void closeEvent(QCloseEvent *event) override;
 };
 
 } // namespace shell

@@ -29,6 +29,8 @@ int DesktopUi::messageBox(QWidget *parent, const MessageRequest &request)
 {
     QMessageBox box(parent);
     box.setWindowTitle(request.title);
+    // Texts carry names from the data; they are never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     switch (request.icon) {
     case MsgIcon::None:

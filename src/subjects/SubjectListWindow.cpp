@@ -3,6 +3,7 @@
 #include "data/AppFolder.h"
 #include "data/DbError.h"
 #include "shell/Appearance.h"
+#include "shell/NameCompleter.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -49,6 +50,7 @@ SubjectListWindow::SubjectListWindow()
         box->setObjectName(QStringLiteral("Txt(%1)").arg(k));
         shell::placeTw(box, k < 5 ? 240 : 1800, kBoxTops[k % 5], 1095, 375);
         box->setAccessibleName(QStringLiteral("课程%1").arg(k + 1));
+        shell::liftLengthLimit(box);
         Txt[k] = box;
     }
 
@@ -132,6 +134,7 @@ void SubjectListWindow::onCnClicked(int index)
     switch (index) {
     case Modify:
         SetEditMode(true);
+        Txt[0]->setFocus();
         break;
     case Save:
         save();
@@ -192,6 +195,8 @@ void SubjectListWindow::save()
         return;
     }
     SetEditMode(false);
+    // The boxes are locked again; 修改 is where the next step starts.
+    cn[0]->setFocus();
 }
 
 void SubjectListWindow::cancel()
@@ -199,6 +204,7 @@ void SubjectListWindow::cancel()
     for (int k = 0; k < kBoxCount; ++k)
         Txt[k]->setText(m_remembered.at(k));
     SetEditMode(false);
+    cn[0]->setFocus();
 }
 
 } // namespace subjects

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace teachers {
@@ -96,6 +97,16 @@ TeacherRecordWindow::TeacherRecordWindow()
         label->setMinimumWidth(label->sizeHint().width());
     }
 
+    detailsView = new QPlainTextEdit(this);
+    detailsView->setObjectName(QStringLiteral("detailsView"));
+    detailsView->setReadOnly(true);
+    detailsView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    detailsView->setTabChangesFocus(true);
+    detailsView->setAccessibleName(QStringLiteral("详细信息"));
+    detailsView->setGeometry(QRect(details->mapTo(this, QPoint(0, 0)), details->size()));
+    connect(details, &QPlainTextEdit::textChanged, detailsView,
+            [this] { detailsView->setPlainText(detailsBox()->toPlainText()); });
+
     Frame1 = makeFrame(this, QStringLiteral("Frame1"), QStringLiteral("导航"), {120, 3960, 2415, 1215});
     const QString arrows[] = {QStringLiteral("<<"), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral(">>")};
     for (int i = 0; i < int(Command1.size()); ++i) {
@@ -117,8 +128,10 @@ TeacherRecordWindow::TeacherRecordWindow()
     // so the mode switch never disables it; made after the frame, it is
     // drawn above it.
     Text1[kLookupBox] = makeLineBox(this, kLookupBox, {240, 4680, 1095, 390});
+    Text1[kLookupBox]->setAccessibleName(QStringLiteral("查询姓名"));
     queryComm = makeButton(this, QStringLiteral("queryComm"), QStringLiteral("查询"), {1440, 4680, 945, 350});
     connect(queryComm, &QPushButton::clicked, this, &TeacherRecordWindow::onQueryCommClicked);
+    connect(lineBox(kLookupBox), &QLineEdit::returnPressed, queryComm, &QPushButton::click);
 
     Frame1->setEnabled(false);
 }
@@ -174,6 +187,7 @@ void TeacherRecordWindow::SetEditMode(bool editing)
     m_editing = editing;
     Frame1->setEnabled(!editing);
     Frame3->setEnabled(editing);
+    detailsView->setVisible(!editing);
     Command2[Add]->setEnabled(!editing);
     Command2[Remove]->setEnabled(!editing);
     Command2[Modify]->setEnabled(!editing);
@@ -190,12 +204,14 @@ void TeacherRecordWindow::ShowRecord()
     }
     for (int k = 0; k < kFieldCount; ++k)
         m_remembered[k] = boxText(k);
+    m_showsCurrent = true;
 }
 
 void TeacherRecordWindow::clearBoxes()
 {
     for (int k = 0; k < kFieldCount; ++k)
         setBoxText(k, QString());
+    m_showsCurrent = false;
 }
 
 void TeacherRecordWindow::ClearRecord()
@@ -311,12 +327,15 @@ void TeacherRecordWindow::onCommand2Clicked(int index)
     switch (index) {
     case Add:
         beginNewRecord();
+        // What is typed next is the new teacher's name.
+        Text1[0]->setFocus();
         break;
     case Remove:
         deleteCurrent();
         break;
     case Modify:
         modifyCurrent();
+        Text1[0]->setFocus();
         break;
     case Save:
         save();
@@ -351,6 +370,8 @@ void TeacherRecordWindow::deleteCurrent()
         != shell::vbYes)
         return;
     try {
+        if (!m_showsCurrent)
+            throw db::DbError(db::DbError::Kind::NoCurrentRecord, QStringLiteral("no teacher shown"));
         m_teachers.Delete();
     } catch (const db::DbError &) {
         warnError();
@@ -362,7 +383,7 @@ void TeacherRecordWindow::deleteCurrent()
 void TeacherRecordWindow::modifyCurrent()
 {
     m_pending = PendingEdit::None;
-    if (!m_teachers.hasCurrentRecord()) {
+    if (!m_teachers.hasCurrentRecord() || !m_showsCurrent) {
         warnError();
         return;
     }
@@ -418,6 +439,7 @@ void TeacherRecordWindow::storeNewRecord(const std::array<QVariant, 3> &fields)
     }
     m_pending = PendingEdit::None;
     rememberBoxes();
+    m_showsCurrent = true;
 }
 
 void TeacherRecordWindow::storeChange(const std::array<QVariant, 3> &fields)
@@ -431,6 +453,7 @@ void TeacherRecordWindow::storeChange(const std::array<QVariant, 3> &fields)
     }
     m_pending = PendingEdit::None;
     rememberBoxes();
+    m_showsCurrent = true;
 }
 
 void TeacherRecordWindow::rememberBoxes()

@@ -13,6 +13,7 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace teachers {
@@ -48,6 +49,9 @@ public:
     std::array<QPushButton *, 4> Command1{};
     std::array<QPushButton *, 5> Command2{};
     QPushButton *queryComm = nullptr;
+    // In browse mode the details read here, over the locked box: they can
+    // be scrolled, selected and copied, never changed.
+    QPlainTextEdit *detailsView = nullptr;
 
     QLineEdit *lineBox(int index) const;
     DetailsBox *detailsBox() const;
@@ -101,6 +105,10 @@ private:
     PendingEdit m_pending = PendingEdit::None;
     int m_changeIndex = -1;
     std::array<QString, 3> m_remembered;
+    // Whether the boxes show the current teacher: after a recovery at an end,
+    // a delete or a dropped new teacher they are empty while a row is still
+    // current, and Delete or Modify must not act on a teacher nobody sees.
+    bool m_showsCurrent = false;
 };
 
 } // namespace teachers

@@ -7,16 +7,20 @@
 #include "arrangement/ArrangementWindows.h"
 #include "arrangement/Shapes.h"
 #include "shell/Forms.h"
+#include "shell/PlainLabel.h"
 #include "shell/Twips.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -496,6 +500,148 @@ private slots:
                                        : slotsBefore);
     }
 
+    void wheelOverAnUnfocusedComboChangesNothing()
+    {
+        fixture();
+        storeTeacher(kClass, QStringLiteral("语文"), QStringLiteral("张三"));
+        storeSlot(kClass, 1, 1, QStringLiteral("语文"));
+        const Rows teachersBefore = teacherRows();
+        const Rows slotsBefore = slotRows();
+        ArrangementWindow *w = openEditing();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->cb[2]->setFocus();
+        for (QComboBox *combo : {w->Combo2[0], w->Combo2[1], w->Combo3[0], w->Combo3[1]}) {
+            const QString before = combo->currentText();
+            const QPoint at = combo->rect().center();
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+            QCOMPARE(combo->currentText(), before);
+            QVERIFY(!combo->hasFocus());
+        }
+        QVERIFY(!w->teacherChanged());
+        QVERIFY(!w->timetableChanged());
+        QTest::mouseClick(w->cb[2], Qt::LeftButton);
+        QCOMPARE(teacherRows(), teachersBefore);
+        QCOMPARE(slotRows(), slotsBefore);
+    }
+
+    void hiddenSlotsTakeNoFocus()
+    {
+        fixture();
+        ArrangementWindow *w = openEditing();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const auto tabRound = [w] {
+            QSet<QWidget *> reached;
+            w->cb[2]->setFocus();
+            for (int k = 0; k < 120; ++k) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                reached << QApplication::focusWidget();
+            }
+            int inSlots = 0;
+            for (QComboBox *slot : w->Combo3)
+                inSlots += reached.contains(slot) || reached.contains(slot->lineEdit()) ? 1 : 0;
+            return inSlots;
+        };
+        // Folded: the timetable lies behind the upper panel.
+        QCOMPARE(tabRound(), 0);
+        QList<int> heights;
+        w->Command1->click();
+        ticksUntilRest(w, heights);
+        QCOMPARE(w->heightTw(), 9000);
+        QCOMPARE(tabRound(), 50);
+        w->Combo3[7]->setFocus();
+        w->Command1->click();
+        ticksUntilRest(w, heights);
+        QCOMPARE(w->heightTw(), 4090);
+        QVERIFY(!w->Combo3[7]->hasFocus());
+        QCOMPARE(tabRound(), 0);
+    }
+
+    void subjectNamesShowLiterallyAndFromTheirStart()
+    {
+        const QString amp = QStringLiteral("音&美");
+        const QString longName = QStringLiteral("信息技术与通用技术基础");
+        fixture({amp, longName, QStringLiteral("语文")});
+        storeSlot(kClass, 1, 1, longName);
+        ArrangementWindow *w = openWindow();
+        QVERIFY(w);
+        auto *label = qobject_cast<shell::PlainLabel *>(w->Label2[0]);
+        QVERIFY(label);
+        QCOMPARE(label->text(), amp);
+        QCOMPARE(label->shownText(), amp);
+        QCOMPARE(w->Combo2[0]->accessibleName(), amp);
+        // Alt and the character after '&' is no shortcut.
+        w->Combo2[2]->setFocus();
+        QShortcutEvent shortcut(QKeySequence(), 0);
+        QApplication::sendEvent(label, &shortcut);
+        QVERIFY(!w->Combo2[0]->hasFocus());
+
+        auto *longLabel = qobject_cast<shell::PlainLabel *>(w->Label2[1]);
+        QVERIFY(longLabel->isCut());
+        QVERIFY(longLabel->shownText().startsWith(longName.left(1)));
+
+        chooseClass(w, QStringLiteral("3"), QStringLiteral("2"));
+        QTest::mouseClick(w->cb[0], Qt::LeftButton);
+        QComboBox *slot = w->Combo3[0];
+        QCOMPARE(slot->currentText(), longName);
+        QCOMPARE(slot->lineEdit()->cursorPosition(), 0);
+        QCOMPARE(slot->toolTip(), longName);
+        QCOMPARE(w->Combo3[1]->toolTip(), QString());
+    }
+
+    void aLoadedTextThatIsAnEntrySelectsIt()
+    {
+        fixture(kThreeSubjects, {QStringLiteral("张三"), QStringLiteral("李老师"), QStringLiteral("王五")});
+        storeTeacher(kClass, QStringLiteral("语文"), QStringLiteral("李老师"));
+        storeSlot(kClass, 1, 1, QStringLiteral("数学"));
+        storeTeacher(kClass, QStringLiteral("数学"), QStringLiteral("李老"));
+        ArrangementWindow *w = openEditing();
+        QVERIFY(w);
+        QCOMPARE(w->Combo2[0]->currentIndex(), 1);
+        QCOMPARE(w->Combo3[0]->currentIndex(), 1);
+        QCOMPARE(w->Combo2[1]->currentIndex(), -1); // not an entry
+        QCOMPARE(w->Combo2[1]->currentText(), QStringLiteral("李老"));
+        QTest::keyClick(w->Combo2[0], Qt::Key_Down);
+        QCOMPARE(w->Combo2[0]->currentText(), QStringLiteral("王五"));
+        QTest::keyClick(w->Combo3[0], Qt::Key_Up);
+        QCOMPARE(w->Combo3[0]->currentText(), QStringLiteral("语文"));
+    }
+
+    void loadedTextsAreStoredBackExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("DEL character") << QStringLiteral("体\u007F育");
+        QTest::newRow("longer than a line edit holds") << QString(40000, QChar(0x6587));
+        QTest::newRow("controls") << QStringLiteral("a\u0001b\u001Fc");
+    }
+
+    void loadedTextsAreStoredBackExactly()
+    {
+        QFETCH(QString, text);
+        fixture();
+        storeTeacher(kClass, QStringLiteral("语文"), text);
+        storeTeacher(kClass, QStringLiteral("数学"), QStringLiteral("张三"));
+        storeSlot(kClass, 1, 1, text);
+        storeSlot(kClass, 2, 1, QStringLiteral("语文"));
+        ArrangementWindow *w = openEditing();
+        QVERIFY(w);
+        if (text.size() > 100) {
+            QCOMPARE(w->Combo2[0]->currentText(), text);
+            QCOMPARE(w->Combo3[0]->currentText(), text);
+        }
+        // Other boxes are changed; the ones holding the text are not.
+        retype(w->Combo2[1], QStringLiteral("王五"));
+        retype(w->Combo3[1], QStringLiteral("数学"));
+        QTest::mouseClick(w->cb[2], Qt::LeftButton);
+        QVERIFY(m_ui.messages.isEmpty());
+        QCOMPARE(teacherRows(), (Rows{{kClass, QStringLiteral("语文"), text},
+                                      {kClass, QStringLiteral("数学"), QStringLiteral("王五")}}));
+        QCOMPARE(slotRows(), (Rows{{kClass, 1, 1, text}, {kClass, 2, 1, QStringLiteral("数学")}}));
+    }
+
     void saveTrimsAndSkipsBlanks()
     {
         fixture();
@@ -718,6 +864,29 @@ private slots:
         QVERIFY(w->Timer2->isActive());
         // Folding leaves the colours until the cycle's next step.
         QCOMPARE(shell::backColor(w->Command1), rgb(255, 255, 255));
+    }
+
+    // Run by the window-manager test (openbox on a virtual X screen); the
+    // offscreen platform has no window frames to measure.
+    void outerHeightsUnderAWindowManager()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a real window manager");
+        fixture();
+        ArrangementWindow *w = openWindow();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The frame arrives from the window manager after the first show.
+        QTRY_VERIFY(w->frameGeometry().height() > w->height());
+        QTRY_COMPARE(w->frameGeometry().height(), shell::twipsToPixelsY(4090));
+        for (int round = 0; round < 2; ++round) {
+            w->Command1->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1->isActive(), 20000);
+            QTRY_COMPARE(w->frameGeometry().height(), shell::twipsToPixelsY(9000));
+            w->Command1->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1->isActive(), 20000);
+            QTRY_COMPARE(w->frameGeometry().height(), shell::twipsToPixelsY(4090));
+        }
     }
 
     void foldingWhileMinimised()

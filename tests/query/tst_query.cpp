@@ -18,6 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCompleter>
 #include <QSqlDatabase>
 
 #include <memory>
@@ -389,6 +393,124 @@ private slots:
         QCOMPARE(colouredCells(w), QList<int>{7});
         QCOMPARE(itemsOf(w->Combo3[7]), (QStringList{QStringLiteral("3.2班"), QStringLiteral("数学"),
                                                      QStringLiteral("4.4班"), QStringLiteral("数学"), kWarning}));
+    }
+
+    void typedNameIsQueriedAsTyped()
+    {
+        addTeacher(QStringLiteral("王芳"));
+        addTeacher(QStringLiteral("王"));
+        assign(QStringLiteral("3.2"), QStringLiteral("数学"), QStringLiteral("王芳"));
+        slot(QStringLiteral("3.2"), 1, 1, QStringLiteral("数学"));
+        assign(QStringLiteral("4.1"), QStringLiteral("语文"), QStringLiteral("王"));
+        slot(QStringLiteral("4.1"), 2, 1, QStringLiteral("语文"));
+
+        auto *w = openWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->Combo1->setFocus();
+        typeText(w->Combo1->lineEdit(), QStringLiteral("王"));
+        QCOMPARE(w->Combo1->lineEdit()->text(), QStringLiteral("王"));
+        query(w);
+        QCOMPARE(shownCells(w), QList<int>{1});
+        QCOMPARE(w->Combo3[1]->currentText(), QStringLiteral("4.1班"));
+
+        // Part of a name, anywhere in it, is offered; nothing is changed
+        // until one is picked.
+        QCompleter *suggestions = w->Combo1->completer();
+        QVERIFY(suggestions);
+        QCOMPARE(suggestions->completionMode(), QCompleter::PopupCompletion);
+        QCOMPARE(suggestions->filterMode(), Qt::MatchContains);
+        w->Combo1->clearEditText();
+        typeText(w->Combo1->lineEdit(), QStringLiteral("芳"));
+        QCOMPARE(w->Combo1->currentText(), QStringLiteral("芳"));
+        QCOMPARE(suggestions->completionCount(), 1);
+        QCOMPARE(suggestions->currentCompletion(), QStringLiteral("王芳"));
+    }
+
+    void optionMarkedByAnyMeansRunsTheQuery_data()
+    {
+        QTest::addColumn<QString>("means");
+        QTest::newRow("accessible toggle") << QStringLiteral("accessible");
+        QTest::newRow("setChecked") << QStringLiteral("setChecked");
+        QTest::newRow("space key") << QStringLiteral("key");
+    }
+
+    void optionMarkedByAnyMeansRunsTheQuery()
+    {
+        QFETCH(QString, means);
+        addTeacher(QStringLiteral("张伟"));
+        assign(QStringLiteral("3.2"), QStringLiteral("数学"), QStringLiteral("张伟"));
+        slot(QStringLiteral("3.2"), 1, 1, QStringLiteral("数学"));
+        auto *w = openWindow();
+        typeName(w, QStringLiteral("张伟"));
+        query(w);
+        QCOMPARE(w->Combo3[0]->currentText(), QStringLiteral("3.2班"));
+        m_ui.reset();
+        if (means == QLatin1String("accessible")) {
+            QAccessibleInterface *option = QAccessible::queryAccessibleInterface(w->Opn[1]);
+            QVERIFY(option && option->actionInterface());
+            option->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        } else if (means == QLatin1String("setChecked")) {
+            w->Opn[1]->setChecked(true);
+        } else {
+            w->Opn[1]->setFocus();
+            QTest::keyClick(w->Opn[1], Qt::Key_Space);
+        }
+        QVERIFY(w->Opn[1]->isChecked());
+        QCOMPARE(w->shownItem(), 1);
+        QCOMPARE(w->Combo3[0]->currentText(), QStringLiteral("数学"));
+        verifyPointerRestored();
+        // Clicking the marked option again changes nothing and asks nothing.
+        m_ui.reset();
+        w->Opn[1]->click();
+        QVERIFY(m_ui.busyLog.isEmpty());
+        QCOMPARE(w->Combo3[0]->currentText(), QStringLiteral("数学"));
+    }
+
+    void duplicateRowsCountOneLessonOnce_data()
+    {
+        QTest::addColumn<bool>("twiceInTrclass");
+        QTest::addColumn<bool>("twiceInClassarray");
+        QTest::newRow("trclass row twice") << true << false;
+        QTest::newRow("classarray row twice") << false << true;
+        QTest::newRow("both twice") << true << true;
+    }
+
+    void duplicateRowsCountOneLessonOnce()
+    {
+        QFETCH(bool, twiceInTrclass);
+        QFETCH(bool, twiceInClassarray);
+        addTeacher(QStringLiteral("张伟"));
+        for (int k = 0; k < (twiceInTrclass ? 2 : 1); ++k) {
+            assign(QStringLiteral("3.2"), QStringLiteral("数学"), QStringLiteral("张伟"));
+            assign(QStringLiteral("4.4"), QStringLiteral("数学"), QStringLiteral("张伟"));
+        }
+        for (int k = 0; k < (twiceInClassarray ? 2 : 1); ++k) {
+            slot(QStringLiteral("3.2"), 1, 1, QStringLiteral("数学"));
+            slot(QStringLiteral("3.2"), 3, 2, QStringLiteral("数学"));
+            slot(QStringLiteral("4.4"), 3, 2, QStringLiteral("数学"));
+        }
+        auto *w = openWindow();
+        typeName(w, QStringLiteral("张伟"));
+        query(w);
+        QVERIFY(m_ui.messages.isEmpty());
+        QCOMPARE(shownCells(w), (QList<int>{0, 7}));
+        QCOMPARE(itemsOf(w->Combo3[0]), (QStringList{QStringLiteral("3.2班"), QStringLiteral("数学")}));
+        // Two classes in one slot are still a clash, each listed once.
+        QCOMPARE(colouredCells(w), QList<int>{7});
+        QCOMPARE(itemsOf(w->Combo3[7]), (QStringList{QStringLiteral("3.2班"), QStringLiteral("数学"),
+                                                     QStringLiteral("4.4班"), QStringLiteral("数学"), kWarning}));
+    }
+
+    void nameListShowsWholeNamesAndIsNamed()
+    {
+        const QString longName = QStringLiteral("司马相如文君当垆卖酒");
+        addTeacher(longName);
+        auto *w = openWindow();
+        QCOMPARE(w->Combo1->accessibleName(), QStringLiteral("教职员姓名"));
+        QCOMPARE(w->Combo1->view()->textElideMode(), Qt::ElideNone);
+        QVERIFY(w->Combo1->view()->minimumWidth() >= w->Combo1->fontMetrics().horizontalAdvance(longName));
+        QVERIFY(w->Combo1->view()->minimumWidth() > w->Combo1->width());
+        QCOMPARE(w->Combo1->lineEdit()->maxLength(), std::numeric_limits<int>::max());
     }
 
     void nameStoredWithBlanksIsFound_data()

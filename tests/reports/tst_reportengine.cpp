@@ -388,6 +388,47 @@ private slots:
         QCOMPARE(findText(device.engine.texts, QStringLiteral("课1-2"))->font.pointSizeF(), 15.75);
     }
 
+    void drawnTextFitsItsBoxAtAReadableSize_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("drawnStart");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("line break measured as drawn") << QStringLiteral("信息技术\n与通用技术基础")
+                                                      << QStringLiteral("信息技术 与") << false;
+        QTest::newRow("tab and CR LF") << QStringLiteral("音乐\t美术\r\n体育与健康")
+                                       << QStringLiteral("音乐 美术") << false;
+        QTest::newRow("too long to shrink readably")
+            << QStringLiteral("中华人民共和国历史与社会综合实践活动课程研究性学习与劳动技术教育") << QStringLiteral("中华人民")
+            << true;
+    }
+
+    void drawnTextFitsItsBoxAtAReadableSize()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, drawnStart);
+        QFETCH(bool, cut);
+        ReportData data = classData(1);
+        data.rows[0][1] = text;
+        const Report report(reports::classRepLayout(), data);
+        RecordingDevice device(report.paperSizeTw(), 300);
+        {
+            QPainter painter(&device);
+            report.paintPage(0, painter);
+        }
+        const DrawnText *t = nullptr;
+        for (const DrawnText &drawn : device.engine.texts) {
+            if (drawn.text.startsWith(drawnStart))
+                t = &drawn;
+        }
+        QVERIFY(t);
+        const qreal left = (1440 + 567) * 300 / 1440.0;
+        const qreal right = (1440 + 567 + 1710) * 300 / 1440.0;
+        QVERIFY2(t->baseline.x() >= left - 0.5, qPrintable(QString::number(t->baseline.x())));
+        QVERIFY2(t->baseline.x() + t->width <= right + 0.5, qPrintable(QString::number(t->baseline.x() + t->width)));
+        QVERIFY(t->font.pointSizeF() >= 5.0);
+        QCOMPARE(t->text.endsWith(QChar(0x2026)), cut);
+    }
+
     void subjectsPrintInTheirColourOnAnImage()
     {
         const Report report(reports::trRepLayout(), teacherData());

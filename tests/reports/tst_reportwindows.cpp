@@ -14,6 +14,8 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -370,6 +372,12 @@ private slots:
         QCOMPARE(m_ui.messages.size(), 1);
         QCOMPARE(m_ui.messages[0].icon, shell::MsgIcon::Warning);
         QVERIFY(m_ui.messages[0].text.startsWith(QStringLiteral("无法生成班级课程报表")));
+        QCOMPARE(m_ui.messages[0].title, QStringLiteral("班级课程报表"));
+        // What to do comes before the engine's words, which keep a line of their own.
+        const QStringList lines = m_ui.messages[0].text.split(QLatin1Char('\n'));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("详细信息：")), qPrintable(m_ui.messages[0].text));
+        for (const QString &line : lines.mid(0, lines.size() - 1))
+            QVERIFY2(!line.contains(QStringLiteral("tempCT")), qPrintable(m_ui.messages[0].text));
         // The earlier class's rows are whole, and no report of them is shown.
         QCOMPARE(joined(m_db->rows(kTempCtRows)), (QStringList{"1|上次| | | | ", "2| |上次| | | "}));
         QVERIFY(m_shown.isEmpty());
@@ -499,6 +507,58 @@ private slots:
         QCOMPARE(m_shown[0]->layout().name, QStringLiteral("TrRep"));
         QCOMPARE(m_shown[0]->layout().title, QStringLiteral("DataReport1"));
         QCOMPARE(m_shown[0]->data().rows.size(), 10);
+    }
+
+    void form5LessonWithoutSubjectLeavesABlankCell()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("insert into classarray values ('3.2', 1, 1, null)")));
+        addLessons({"3.2|2|1|", "3.2|3|1|语文"});
+        ClassReportWindow *w = openForm5();
+        QVERIFY(w);
+        QTest::keyClicks(w->gradeCombox, QStringLiteral("3"));
+        QTest::keyClicks(w->classCombox, QStringLiteral("2"));
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QCOMPARE(joined(m_db->rows(kTempCtRows)), tenRows({"1:3:语文"}, 1));
+    }
+
+    void form6LessonWithoutSubjectLeavesABlankCell()
+    {
+        addRows("teacher", {"王芳||"});
+        addRows("trclass", {"1.1||王芳", "1.2|语文|王芳"});
+        addLessons({"1.1|1|1|", "1.2|2|1|语文"});
+        TeacherReportWindow *w = openForm6();
+        QVERIFY(w);
+        w->Command1->click();
+        QCOMPARE(joined(m_db->rows(kTempTtRows)).first(),
+                 QStringLiteral("1| |语文| | | |1.1|1.2| | | "));
+    }
+
+    void chooserBoxesKeepWhatWasTypedAndAreNamed()
+    {
+        addRows("teacher", {"王芳||", "王||", "司马相如文君当垆卖酒||"});
+        addRows("trclass", {"1.1|语文|王芳", "1.2|数学|王"});
+        addLessons({"1.1|1|1|语文", "1.2|2|2|数学"});
+        ClassReportWindow *five = openForm5();
+        QVERIFY(five);
+        QCOMPARE(five->gradeCombox->accessibleName(), QStringLiteral("年级"));
+        QCOMPARE(five->classCombox->accessibleName(), QStringLiteral("班级"));
+        QVERIFY(!five->gradeCombox->completer());
+        QVERIFY(!five->classCombox->completer());
+        shell::forms().unload(five);
+
+        TeacherReportWindow *w = openForm6();
+        QVERIFY(w);
+        QCOMPARE(w->teacherCombox->accessibleName(), QStringLiteral("教师姓名"));
+        QVERIFY(w->teacherCombox->view()->minimumWidth()
+                >= w->teacherCombox->fontMetrics().horizontalAdvance(QStringLiteral("司马相如文君当垆卖酒")));
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->teacherCombox->setFocus();
+        w->teacherCombox->lineEdit()->clear();
+        typeText(w->teacherCombox->lineEdit(), QStringLiteral("王"));
+        QCOMPARE(w->teacherCombox->currentText(), QStringLiteral("王"));
+        QCOMPARE(w->teacherCombox->completer()->completionMode(), QCompleter::PopupCompletion);
+        w->Command1->click();
+        QCOMPARE(joined(m_db->rows(kTempTtRows)), tenRows({"2:2:数学:1.2"}, 2));
     }
 
     void form6PicksANameFromTheList()

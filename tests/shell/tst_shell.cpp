@@ -4,21 +4,33 @@
 #include "TestMain.h"
 
 #include "data/AppFolder.h"
+#include "data/DbError.h"
 #include "shell/Form.h"
 #include "shell/Forms.h"
 #include "shell/MainMenuWindow.h"
+#include "shell/NameCompleter.h"
+#include "shell/PlainLabel.h"
 #include "shell/ShellWindows.h"
 #include "shell/SplashWindow.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
+#include "shell/WheelGuard.h"
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -379,6 +391,252 @@ private slots:
         QVERIFY(changes.size() >= 2);
         QCOMPARE(changes.last().first().toString(), combo.currentText());
         QVERIFY(combo.currentText() == QStringLiteral("语文") || combo.currentText() == QStringLiteral("数学"));
+    }
+
+    void splashIgnoresACloseRequestAndStillGivesWayToTheMenu()
+    {
+        auto *splash = qobject_cast<shell::SplashWindow *>(shell::forms().show(QStringLiteral("fmloading")));
+        QVERIFY(splash);
+        QVERIFY(!splash->close());
+        QVERIFY(splash->isVisible());
+        QCOMPARE(shell::forms().instance(QStringLiteral("fmloading")), splash);
+        QVERIFY(splash->Timer1->isActive());
+        QTRY_VERIFY(shell::forms().instance(QStringLiteral("fmStart")));
+        QVERIFY(shell::forms().instance(QStringLiteral("fmStart"))->isVisible());
+    }
+
+    void menuTextIsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("start of an entry") << QStringLiteral("打印");
+        QTest::newRow("start of the first entry") << QStringLiteral("教职员");
+        QTest::newRow("latin start") << QStringLiteral("x");
+    }
+
+    void menuTextIsWhatWasTyped()
+    {
+        QFETCH(QString, typed);
+        shell::MainMenuWindow *menu = openMenu();
+        QVERIFY(QTest::qWaitForWindowActive(menu));
+        menu->Combo1->setFocus();
+        typeText(menu->Combo1->lineEdit(), typed);
+        QCOMPARE(menu->Combo1->lineEdit()->text(), typed);
+        QTest::keyClick(menu->Combo1->lineEdit(), Qt::Key_Return);
+        QCOMPARE(m_ui.lastText(), QStringLiteral("请选择一正确的操作项"));
+        QCOMPARE(shell::forms().loadedNames(), QStringList{"fmStart"});
+    }
+
+    void nameSuggestionsLeaveTheTextUntilOneIsPicked()
+    {
+        QWidget window;
+        auto *combo = new QComboBox(&window);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems({"王芳", "王", "李王明", "张三"});
+        shell::offerNameSuggestions(combo);
+        window.show();
+        combo->setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        combo->setCurrentIndex(-1);
+        combo->clearEditText();
+        typeText(combo->lineEdit(), QStringLiteral("王"));
+        QCOMPARE(combo->currentText(), QStringLiteral("王"));
+        QCOMPARE(combo->lineEdit()->selectedText(), QString());
+        QCompleter *completer = combo->completer();
+        QVERIFY(completer);
+        QCOMPARE(completer->completionMode(), QCompleter::PopupCompletion);
+        // Part of a name, anywhere in it, finds it.
+        QStringList offered;
+        for (int row = 0; completer->setCurrentRow(row); ++row)
+            offered << completer->currentCompletion();
+        QCOMPARE(offered, (QStringList{"王芳", "王", "李王明"}));
+        QCOMPARE(combo->currentText(), QStringLiteral("王"));
+        // Picking one takes it.
+        emit completer->activated(QStringLiteral("李王明"));
+        QCOMPARE(combo->currentText(), QStringLiteral("李王明"));
+    }
+
+    void longTextsAreNotCutByABox()
+    {
+        const QString longText(40000, QLatin1Char('x'));
+        QComboBox combo;
+        combo.setEditable(true);
+        shell::keepTextAsTyped(&combo);
+        combo.setEditText(longText);
+        QCOMPARE(combo.currentText().size(), longText.size());
+        QVERIFY(!combo.completer());
+        QLineEdit edit;
+        shell::liftLengthLimit(&edit);
+        edit.setText(longText);
+        QCOMPARE(edit.text(), longText);
+    }
+
+    void dropDownListShowsEveryNameWhole()
+    {
+        QComboBox combo;
+        combo.setEditable(true);
+        combo.resize(60, 24);
+        shell::showWholeEntries(&combo);
+        const QString longName = QStringLiteral("司马相如文君当垆卖酒");
+        combo.addItems({"王", longName});
+        QCOMPARE(combo.view()->textElideMode(), Qt::ElideNone);
+        QVERIFY(combo.view()->minimumWidth() >= combo.fontMetrics().horizontalAdvance(longName));
+    }
+
+    void wheelOverAnUnfocusedComboChangesNothing_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("unfocused: nothing changes") << false;
+        QTest::newRow("focused: the wheel picks") << true;
+    }
+
+    void wheelOverAnUnfocusedComboChangesNothing()
+    {
+        QFETCH(bool, focused);
+        QWidget window;
+        auto *other = new QLineEdit(&window);
+        auto *combo = new QComboBox(&window);
+        combo->move(0, 40);
+        combo->addItems({"语文", "数学", "英语"});
+        combo->setCurrentIndex(1);
+        shell::WheelGuard::install(combo);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        (focused ? static_cast<QWidget *>(combo) : other)->setFocus();
+        const QPoint at = combo->rect().center();
+        QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &wheel);
+        QCOMPARE(combo->currentIndex() != 1, focused);
+        QCOMPARE(combo->focusPolicy(), Qt::StrongFocus);
+    }
+
+    void plainLabelShowsTheNameLiterallyAndItsStart()
+    {
+        QWidget window;
+        auto *label = new shell::PlainLabel(QStringLiteral("音&美"), &window);
+        auto *buddy = new QLineEdit(&window);
+        buddy->move(0, 40);
+        auto *other = new QLineEdit(&window);
+        other->move(0, 80);
+        label->setBuddy(buddy);
+        label->resize(200, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QCOMPARE(label->text(), QStringLiteral("音&美"));
+        QCOMPARE(label->shownText(), QStringLiteral("音&美"));
+        QVERIFY(!label->isCut());
+        // Alt and the character after '&' is no shortcut to the buddy.
+        window.activateWindow();
+        QShortcutEvent shortcut(QKeySequence(), 0);
+        QApplication::sendEvent(label, &shortcut);
+        QVERIFY(!buddy->hasFocus());
+
+        const QString longName = QStringLiteral("信息技术与通用技术");
+        label->setText(longName);
+        label->resize(label->fontMetrics().horizontalAdvance(longName) / 2, 20);
+        QVERIFY(label->isCut());
+        QVERIFY2(label->shownText().startsWith(longName.left(1)), qPrintable(label->shownText()));
+        QVERIFY(!label->shownText().contains(QStringLiteral("通用技术")));
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &help);
+        QTRY_COMPARE(QToolTip::text(), longName);
+
+        label->setText(QStringLiteral("语\n文"));
+        label->resize(200, 20);
+        QCOMPARE(label->shownText(), QStringLiteral("语 文"));
+    }
+
+    void desktopMessageBoxShowsPlainText()
+    {
+        shell::DesktopUi desktop;
+        shell::MessageRequest request;
+        request.text = QStringLiteral("<b>粗</b><br>x");
+        request.title = QStringLiteral("课程设置");
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            format = box->textFormat();
+            shown = box->text();
+            box->done(0);
+        });
+        desktop.messageBox(nullptr, request);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, request.text);
+    }
+
+    void databaseMessagesNameTheCauseInOneLanguage_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("cause");
+        using K = db::DbError::Kind;
+        QTest::newRow("a folder where the file should be") << int(K::FileUnreadable) << "not a file"
+                                                           << QStringLiteral("不是文件");
+        QTest::newRow("missing folder") << int(K::FileUnreadable) << "the folder does not exist"
+                                        << QStringLiteral("文件夹不存在");
+        QTest::newRow("missing file") << int(K::FileMissing) << "the file does not exist"
+                                      << QStringLiteral("找不到数据库文件");
+    }
+
+    void databaseMessagesNameTheCauseInOneLanguage()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(QString, cause);
+        const QString folder = m_db->folder();
+        const db::DbError error(db::DbError::Kind(kind), detail, db::databaseFilePath(folder));
+        QString text = error.userMessage();
+        QVERIFY2(text.contains(cause), qPrintable(text));
+        QVERIFY2(!text.contains(detail), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("权限")), qPrintable(text));
+        // Apart from the paths, nothing but Chinese.
+        text.remove(QDir::toNativeSeparators(db::databaseFilePath(folder)));
+        text.remove(QDir::toNativeSeparators(folder));
+        text.remove(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/tarnwell-createdb"));
+        text.remove(QStringLiteral("dataUse.mdb"));
+        QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(text));
+    }
+
+    void createHintGivesTheToolsFullPath()
+    {
+        const db::DbError missing(db::DbError::Kind::FileMissing, QStringLiteral("the file does not exist"),
+                                  db::databaseFilePath(m_db->folder()));
+        const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwell-createdb"));
+        QVERIFY2(missing.userMessage().contains(QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(tool))),
+                 qPrintable(missing.userMessage()));
+        QCOMPARE(db::createDatabaseCommand(QStringLiteral("/a b")),
+                 QStringLiteral("\"%1\" \"%2\"").arg(QDir::toNativeSeparators(tool), QDir::toNativeSeparators("/a b")));
+    }
+
+    void aFailedStatementSaysWhatToDoAndKeepsTheEnginesWordsApart()
+    {
+        const QString engine = QStringLiteral("insert into tempCT (iTimeN, w1) values (?, ?): disk says no");
+        const db::DbError error(db::DbError::Kind::Statement, engine, db::databaseFilePath(m_db->folder()));
+        const QString text = error.userMessage();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QVERIFY2(!lines.first().contains(QStringLiteral("insert")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("请再试一次")), qPrintable(text));
+        QVERIFY2(lines.last() == QStringLiteral("详细信息：") + engine, qPrintable(text));
+    }
+
+    void createdbOnAMissingFolderSaysTheFolderIsMissing()
+    {
+        QTemporaryDir scratch;
+        const QString missing = QDir(scratch.path()).filePath(QStringLiteral("no such folder"));
+        QProcess tool;
+        tool.start(QStringLiteral(TARNWELL_CREATEDB), {missing});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 1);
+        const QString said = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("文件夹不存在")), qPrintable(said));
+        QVERIFY2(said.contains(QDir::toNativeSeparators(missing)), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("权限")) && !said.contains(QStringLiteral("无法读取")), qPrintable(said));
+        QVERIFY(!QFileInfo::exists(missing));
     }
 
     void twipsFollowTheLogicalResolution()

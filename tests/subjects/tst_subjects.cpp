@@ -345,6 +345,44 @@ private slots:
         verifyBrowseMode(w);
     }
 
+    void focusFollowsTheMode()
+    {
+        fixture();
+        storeSubjects({QStringLiteral("语文")});
+        SubjectListWindow *w = openWindow();
+        QVERIFY(w);
+        QTest::keyClick(w->cn[0], Qt::Key_Space);
+        verifyEditingMode(w);
+        QCOMPARE(QApplication::focusWidget(), w->Txt[0]);
+        typeText(QApplication::focusWidget(), QStringLiteral("文"));
+        QCOMPARE(w->Txt[0]->text(), QStringLiteral("语文文"));
+        w->cn[1]->setFocus();
+        QTest::keyClick(w->cn[1], Qt::Key_Space);
+        verifyBrowseMode(w);
+        QCOMPARE(storedSubjects(), QStringList{QStringLiteral("语文文")});
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused, w->cn[0]);
+        QTest::keyClick(focused, Qt::Key_Space);
+        verifyEditingMode(w);
+        QCOMPARE(QApplication::focusWidget(), w->Txt[0]);
+    }
+
+    void longNamesAreShownAndStoredWhole()
+    {
+        fixture();
+        const QString longName(40000, QChar(0x8BFE));
+        storeSubjects({longName, QStringLiteral("数学")});
+        SubjectListWindow *w = openWindow();
+        QVERIFY(w);
+        QCOMPARE(w->Txt[0]->text(), longName);
+        w->cn[0]->click();
+        retype(w->Txt[1], QStringLiteral("英语"));
+        w->cn[1]->click();
+        QVERIFY(m_ui.messages.isEmpty());
+        QCOMPARE(storedSubjects(), (QStringList{longName, QStringLiteral("英语")}));
+    }
+
     void failingSaveKeepsOldList_data()
     {
         QTest::addColumn<QString>("trigger");

@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -281,8 +284,9 @@ private slots:
                                      << QStringList{kNoName} << all;
         QTest::newRow("add, save empty") << true << QStringList{"add", "save"} << false << none << none << "张三"
                                          << QStringList{kNoName} << all;
+        // The boxes show nobody: Modify finds no teacher to change.
         QTest::newRow("add, cancel, modify") << true << QStringList{"add", "cancel", "modify"} << true << none
-                                             << none << "张三" << QStringList{kNoName} << all;
+                                             << none << "张三" << QStringList{kNoName, kDbError} << all;
         QTest::newRow("modify") << true << QStringList{"modify"} << true << zhang << zhang << "张三"
                                 << QStringList{} << all;
         QTest::newRow("modify, cancel") << true << QStringList{"modify", "cancel"} << false << zhang << zhang << "张三"
@@ -634,6 +638,126 @@ private slots:
         retype(w->Text1[1], QStringLiteral("31"));
         act(w, QStringLiteral("save"));
         QCOMPARE(storedRows(), (QList<QStringList>{{"王五", "45", "数学"}, {"张三", "31", "语文教研组\n班主任"}}));
+    }
+
+    void editingStartsInTheNameBox_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<QStringList>>("stored");
+        QTest::newRow("add") << QStringLiteral("add")
+                             << QList<QStringList>{{"张三", "30", "语文教研组\n班主任"}, {"赵六", "<null>", "<null>"}};
+        QTest::newRow("modify") << QStringLiteral("modify")
+                                << QList<QStringList>{{"张三赵六", "30", "语文教研组\n班主任"}};
+    }
+
+    void editingStartsInTheNameBox()
+    {
+        QFETCH(QString, action);
+        TeacherRecordWindow *w = openWith({kZhang});
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        act(w, action);
+        QCOMPARE(w->focusWidget(), w->Text1[0]);
+        QTest::keyClick(w->Text1[0], Qt::Key_End);
+        typeText(w->focusWidget(), QStringLiteral("赵六"));
+        act(w, QStringLiteral("save"));
+        QVERIFY(m_ui.messages.isEmpty());
+        QTEST(storedRows(), "stored");
+    }
+
+    void deleteOrModifyWithNoTeacherShownActsOnNone_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::newRow("recovered past the end") << QStringList{">"};
+        QTest::newRow("recovered before the start") << QStringList{">", "<"};
+        QTest::newRow("refused save of a new teacher") << QStringList{"add", "save"};
+    }
+
+    void deleteOrModifyWithNoTeacherShownActsOnNone()
+    {
+        QFETCH(QStringList, before);
+        TeacherRecordWindow *w = openWith({kZhang});
+        QVERIFY(w);
+        const QList<QStringList> rows = storedRows();
+        for (const QString &a : std::as_const(before))
+            act(w, a);
+        QCOMPARE(boxes(w), (QStringList{"", "", ""}));
+        QVERIFY(w->teacherRows().hasCurrentRecord());
+        m_ui.reset();
+
+        act(w, QStringLiteral("yes"));
+        QCOMPARE(messages(), (QStringList{kAsk, kDbError}));
+        QCOMPARE(storedRows(), rows);
+
+        m_ui.reset();
+        act(w, QStringLiteral("modify"));
+        QCOMPARE(messages(), QStringList{kDbError});
+        retype(w->Text1[0], QStringLiteral("赵六"));
+        act(w, QStringLiteral("save"));
+        QCOMPARE(storedRows(), rows);
+        QCOMPARE(w->pendingEdit(), TeacherRecordWindow::PendingEdit::None);
+
+        // Once a teacher shows again, both act on that teacher.
+        act(w, ownEnabled(w->Command1[0]) ? QStringLiteral("<<") : QStringLiteral(">>"));
+        QCOMPARE(w->boxText(0), QStringLiteral("张三"));
+        m_ui.reset();
+        act(w, QStringLiteral("yes"));
+        QCOMPARE(messages(), QStringList{kAsk});
+        QCOMPARE(storedNames(), QStringList{});
+    }
+
+    void enterInTheLookupBoxLooksUp()
+    {
+        TeacherRecordWindow *w = openWith({kZhang, kLi, kWang});
+        QVERIFY(w);
+        QCOMPARE(w->Text1[3]->accessibleName(), QStringLiteral("查询姓名"));
+        retype(w->Text1[3], QStringLiteral("王五"));
+        QTest::keyClick(w->Text1[3], Qt::Key_Return);
+        QCOMPARE(boxes(w), (QStringList{"王五", "45", "数学"}));
+        QCOMPARE(currentName(w), QStringLiteral("王五"));
+        QVERIFY(m_ui.messages.isEmpty());
+    }
+
+    void longDetailsScrollAndCopyWhileBrowsing()
+    {
+        QStringList lines;
+        for (int k = 1; k <= 60; ++k)
+            lines << QStringLiteral("第%1行").arg(k);
+        const QString details = lines.join(QLatin1Char('\n'));
+        TeacherRecordWindow *w = openWith({{QStringLiteral("张三"), QStringLiteral("30"), details}, kLi});
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        checkMode(w, false);
+        QPlainTextEdit *view = w->detailsView;
+        QVERIFY(view->isVisible());
+        QVERIFY(view->isEnabled());
+        QVERIFY(view->isReadOnly());
+        QCOMPARE(view->toPlainText(), details);
+        QCOMPARE(w->childAt(w->Text1[2]->mapTo(w, w->Text1[2]->rect().center())), view->viewport());
+
+        QScrollBar *bar = view->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const QPoint at = view->viewport()->rect().center();
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        QVERIFY(bar->value() > 0);
+
+        view->selectAll();
+        view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), details);
+        // Typing changes nothing.
+        typeText(view, QStringLiteral("x"));
+        QCOMPARE(view->toPlainText(), details);
+        QCOMPARE(w->boxText(2), details);
+
+        // The view follows the teacher shown, and steps aside while editing.
+        act(w, QStringLiteral(">"));
+        QCOMPARE(view->toPlainText(), QString());
+        act(w, QStringLiteral("modify"));
+        QVERIFY(!view->isVisible());
+        act(w, QStringLiteral("cancel"));
+        QVERIFY(view->isVisible());
     }
 
     void lookupWhileEditing()

@@ -33,6 +33,12 @@ int main(int argc, char *argv[])
     const QString path = db::databaseFilePath(folder);
     if (ifMissing && QFileInfo::exists(path))
         return 0;
+    if (!QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "tarnwell-createdb: %s\n",
+                     qPrintable(QStringLiteral("文件夹不存在：%1\n请先建立这个文件夹，或指定一个已有的文件夹。")
+                                    .arg(QDir::toNativeSeparators(folder))));
+        return 1;
+    }
     try {
         db::createDatabase(folder);
     } catch (const db::DbError &e) {
