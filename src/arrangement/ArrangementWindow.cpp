@@ -222,9 +222,9 @@ void ArrangementWindow::buildUpperPanel()
         connect(Combo2[i], &QComboBox::editTextChanged, this, [this, i] { onCombo2Changed(i); });
     }
     cmdPlan = shell::makeButton(Frame6, QStringLiteral("cmdPlan"), QStringLiteral("课时设置"));
-    shell::placeTw(cmdPlan, 2760, 960 + 1680, 1020, 300);
+    shell::placeTw(cmdPlan, 2740, 960 + 1680, 1010, 300);
     cmdAutoArrange = shell::makeButton(Frame2, QStringLiteral("cmdAutoArrange"), QStringLiteral("自动排课"));
-    shell::placeTw(cmdAutoArrange, 2760, 2160, 1020, 300);
+    shell::placeTw(cmdAutoArrange, 2740, 2160, 1010, 300);
 }
 
 void ArrangementWindow::buildTimetable()
