@@ -450,6 +450,23 @@ private slots:
         QCOMPARE(w->combo3Tag(0).isEmpty(), w->Combo3[0]->currentText().isEmpty());
     }
 
+    void classChangedDuringTheSearchIsRefused()
+    {
+        fixture();
+        storePlan(QStringLiteral("3.1"), {{kMath, 4, 1}});
+        storePlan(QStringLiteral("3.2"), {{kMath, 4, 1}});
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), false);
+        ClassPlanDialog *dialog = openPlan(w);
+        m_ui.answerNext(shell::vbYes);
+        QTest::mouseClick(dialog->cmdPropose, Qt::LeftButton);
+        // Someone saves 3.1 while the proposal is searched.
+        storeSlot(QStringLiteral("3.1"), 49, kChinese);
+        const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
+        QTRY_VERIFY(!dialog->isSolving());
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("班级 3.1 的课表在排课后已被修改")), qPrintable(m_ui.lastText()));
+        QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+    }
+
     void cancelledProposalWritesNothing()
     {
         fixture();
