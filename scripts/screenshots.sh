@@ -36,9 +36,16 @@ import time
 
 sys.path.insert(0, os.environ['TARNWELL_E2E'])
 import pyatspi
-from accessible import (Program, children, click, descendants, showing, find, key, pick, press, type_into, wait_for)
+from accessible import (Program, children, click, descendants, showing, find, key, pick, press, text_of, type_into,
+                        wait_for)
 
 app, shots = sys.argv[1], sys.argv[2]
+
+# 课时设置 of 3.2, as the office would enter it: five periods of each subject.
+import sqlite3
+with sqlite3.connect(os.path.join(app, 'dataUse.mdb')) as plans:
+    for (subject,) in plans.execute('select csjname from subject order by rowid').fetchall():
+        plans.execute('insert into classplan values (?, ?, ?, ?)', ('3.2', subject, 5, 2))
 program = Program(app, log=open(os.path.join(shots, 'program.log'), 'w'))
 
 
@@ -119,6 +126,22 @@ press(fold)
 wait_for('the timetable to unfold', lambda: fold.name == '<<')
 wait_for('the window at its full height', lambda: extents(window)[3] > 550)
 shoot(window, 'arrangement')
+
+press(find(window, 'push button', '课时设置'))
+plan = program.window('课时设置')
+wait_for('the total', lambda: any('合计每周 50' in l.name for l in descendants(plan, 'label')))
+shoot(plan, 'plan-dialog')
+press(find(plan, 'push button', '保存'))
+close('课时设置')
+
+# 自动排课 refills periods 5 to 8, left empty, around the other classes.
+press(find(window, 'push button', '修改'))
+slots = descendants(find(window, 'panel', '课程表'), 'combo box')
+for slot in slots[20:40]:
+    type_into(slot, '')
+press(find(window, 'push button', '自动排课'))
+wait_for('the proposal', lambda: all(text_of(find(slot, 'text')) for slot in slots[20:40]))
+shoot(window, 'auto-arrange')
 close('课程安排')
 
 window = from_menu('教职员带课查询', '课程查询')

@@ -1,6 +1,7 @@
 #include "app/AllWindows.h"
 
 #include "arrangement/ArrangementWindows.h"
+#include "autoarrange/AutoArrangeWindows.h"
 #include "clashlist/ClashListWindows.h"
 #include "query/QueryWindows.h"
 #include "reports/ReportWindows.h"
@@ -15,6 +16,7 @@ void registerAllWindows(shell::Forms &forms)
     teachers::registerTeacherWindows(forms);
     subjects::registerSubjectWindows(forms);
     arrangement::registerArrangementWindows(forms);
+    autoarrange::registerAutoArrangeWindows(forms);
     query::registerQueryWindows(forms);
     reports::registerReportWindows(forms);
     clashlist::registerClashListWindows(forms);

@@ -221,6 +221,10 @@ void ArrangementWindow::buildUpperPanel()
         shell::placeTw(Combo2[i], left ? 1440 : 5040, top, 1215, 300);
         connect(Combo2[i], &QComboBox::editTextChanged, this, [this, i] { onCombo2Changed(i); });
     }
+    cmdPlan = shell::makeButton(Frame6, QStringLiteral("cmdPlan"), QStringLiteral("课时设置"));
+    shell::placeTw(cmdPlan, 2740, 960 + 1680, 1010, 300);
+    cmdAutoArrange = shell::makeButton(Frame2, QStringLiteral("cmdAutoArrange"), QStringLiteral("自动排课"));
+    shell::placeTw(cmdAutoArrange, 2740, 2160, 1010, 300);
 }
 
 void ArrangementWindow::buildTimetable()
@@ -355,6 +359,19 @@ void ArrangementWindow::SetEditMode(bool editing)
     Frame7->setEnabled(!editing);
     Frame2->setEnabled(editing);
     Frame3->setEnabled(editing);
+}
+
+void ArrangementWindow::applyProposal(const std::array<QString, kSlots> &filled)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        if (filled[i].isEmpty() || !Combo3[i]->currentText().trimmed().isEmpty())
+            continue;
+        const int entry = Combo3[i]->findText(filled[i], Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (entry >= 0)
+            Combo3[i]->setCurrentIndex(entry);
+        else
+            Combo3[i]->setEditText(filled[i]);
+    }
 }
 
 void ArrangementWindow::setComboText(QComboBox *combo, const QString &text)

@@ -70,6 +70,10 @@ public:
     std::array<ShapeControl *, 2> Shape1{};
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
+    // 课时设置 and 自动排课, in the free column of 任课表; the planning commands
+    // attach to them. 自动排课 lies inside Frame2, so it works in editing mode.
+    QPushButton *cmdPlan = nullptr;
+    QPushButton *cmdAutoArrange = nullptr;
 
     // Clicks a command button, cb[index].
     void onCbClicked(int index);
@@ -86,6 +90,9 @@ public:
     // the rows read at load.
     void FillLists();
     void SetEditMode(bool editing);
+    // Puts a proposal's subjects into the empty slots as typing would: each
+    // counts as an edit and raises the timetable-change flag.
+    void applyProposal(const std::array<QString, kSlots> &filled);
 
     bool teacherChanged() const { return m_teacherChanged; }
     bool timetableChanged() const { return m_timetableChanged; }

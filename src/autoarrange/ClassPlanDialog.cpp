@@ -1,0 +1,371 @@
+#include "autoarrange/ClassPlanDialog.h"
+
+#include "autoarrange/SolveProgressDialog.h"
+#include "data/DbError.h"
+#include "planning/AutoArrange.h"
+#include "shell/Controls.h"
+#include "shell/UiServices.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace autoarrange {
+
+namespace {
+
+const auto kTitle = QStringLiteral("课时设置");
+
+QString failureText(const QString &what, const std::exception &error)
+{
+    if (const auto *dbError = dynamic_cast<const db::DbError *>(&error))
+        return what + QStringLiteral("\n\n") + dbError->userMessage();
+    return what;
+}
+
+QSpinBox *makeSpin(QWidget *parent, const QString &name, int minimum, int maximum, int value)
+{
+    auto *spin = new QSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setRange(minimum, maximum);
+    spin->setValue(value);
+    return spin;
+}
+
+} // namespace
+
+ClassPlanDialog::ClassPlanDialog(db::Connection &connection, const QString &classCode, const QStringList &subjects,
+                                 QWidget *parent)
+    : QDialog(parent)
+    , m_connection(connection)
+    , m_store(connection)
+    , m_classCode(classCode)
+    , m_subjects(subjects)
+{
+    setObjectName(QStringLiteral("frmClassPlan"));
+    setWindowTitle(kTitle);
+    setWindowModality(Qt::WindowModal);
+
+    Tabs = new QTabWidget(this);
+    Tabs->setObjectName(QStringLiteral("Tabs"));
+
+    // The class's plan.
+    auto *planPage = new QWidget;
+    LabelClass = new QLabel(QStringLiteral("%1班 每科每周的节数和每天最多的节数").arg(m_classCode), planPage);
+    LabelClass->setObjectName(QStringLiteral("LabelClass"));
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("科目"), planPage), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("每周节数"), planPage), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("每天最多"), planPage), 0, 2);
+    for (int i = 0; i < m_subjects.size(); ++i) {
+        auto *label = new QLabel(m_subjects.at(i), planPage);
+        label->setTextFormat(Qt::PlainText);
+        label->setObjectName(shell::indexedName("Label1", i));
+        auto *weekly = makeSpin(planPage, shell::indexedName("Spin1", i), 0, planning::kMaxWeekly, 0);
+        auto *perDay = makeSpin(planPage, shell::indexedName("Spin2", i), 1, planning::kMaxWeekly,
+                                planning::kDefaultPerDay);
+        weekly->setAccessibleName(m_subjects.at(i) + QStringLiteral(" 每周节数"));
+        perDay->setAccessibleName(m_subjects.at(i) + QStringLiteral(" 每天最多"));
+        label->setBuddy(weekly);
+        grid->addWidget(label, i + 1, 0);
+        grid->addWidget(weekly, i + 1, 1);
+        grid->addWidget(perDay, i + 1, 2);
+        LabelSubject << label;
+        SpinWeekly << weekly;
+        SpinPerDay << perDay;
+        connect(weekly, &QSpinBox::valueChanged, this, &ClassPlanDialog::updateTotal);
+    }
+    LabelTotal = new QLabel(planPage);
+    LabelTotal->setObjectName(QStringLiteral("LabelTotal"));
+    cmdSave = shell::makeButton(planPage, QStringLiteral("cmdSave"), QStringLiteral("保存"));
+    cmdCopy = shell::makeButton(planPage, QStringLiteral("cmdCopy"), QStringLiteral("复制到本年级各班"));
+    auto *planButtons = new QHBoxLayout;
+    planButtons->addWidget(LabelTotal, 1);
+    planButtons->addWidget(cmdSave);
+    planButtons->addWidget(cmdCopy);
+    auto *planLayout = new QVBoxLayout(planPage);
+    planLayout->addWidget(LabelClass);
+    planLayout->addLayout(grid);
+    planLayout->addStretch(1);
+    planLayout->addLayout(planButtons);
+    Tabs->addTab(planPage, QStringLiteral("本班课时"));
+
+    // The proposal for several classes.
+    auto *schoolPage = new QWidget;
+    const QString grade = planning::ClassPlanStore::gradeOf(m_classCode);
+    auto *intro = new QLabel(QStringLiteral("为有课时设置的各班填满空位：已排的课不动，任课教师不在两个班同时上课。"
+                                            "排好后先显示结果，确认后才写入，写入前自动备份数据库。"),
+                             schoolPage);
+    intro->setWordWrap(true);
+    auto *scope = new QGroupBox(QStringLiteral("范围"), schoolPage);
+    OptGrade = new QRadioButton(QStringLiteral("本年级（%1 年级）").arg(grade), scope);
+    OptGrade->setObjectName(QStringLiteral("OptGrade"));
+    OptGrade->setChecked(true);
+    OptSchool = new QRadioButton(QStringLiteral("全校"), scope);
+    OptSchool->setObjectName(QStringLiteral("OptSchool"));
+    auto *scopeLayout = new QVBoxLayout(scope);
+    scopeLayout->addWidget(OptGrade);
+    scopeLayout->addWidget(OptSchool);
+    SpinTimeLimit = makeSpin(schoolPage, QStringLiteral("SpinTimeLimit"), 5, 3600, kDefaultTimeLimitSeconds);
+    SpinTimeLimit->setSuffix(QStringLiteral(" 秒"));
+    auto *limitLabel = new QLabel(QStringLiteral("时限："), schoolPage);
+    limitLabel->setBuddy(SpinTimeLimit);
+    cmdPropose = shell::makeButton(schoolPage, QStringLiteral("cmdPropose"), QStringLiteral("开始排课"));
+    auto *limitRow = new QHBoxLayout;
+    limitRow->addWidget(limitLabel);
+    limitRow->addWidget(SpinTimeLimit);
+    limitRow->addStretch(1);
+    limitRow->addWidget(cmdPropose);
+    auto *schoolLayout = new QVBoxLayout(schoolPage);
+    schoolLayout->addWidget(intro);
+    schoolLayout->addWidget(scope);
+    schoolLayout->addLayout(limitRow);
+    schoolLayout->addStretch(1);
+    Tabs->addTab(schoolPage, QStringLiteral("年级与全校排课"));
+
+    cmdClose = shell::makeButton(this, QStringLiteral("cmdClose"), QStringLiteral("关闭"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Tabs, 1);
+    layout->addWidget(cmdClose, 0, Qt::AlignRight);
+
+    connect(cmdSave, &QPushButton::clicked, this, [this] { savePlan(); });
+    connect(cmdCopy, &QPushButton::clicked, this, &ClassPlanDialog::copyToGrade);
+    connect(cmdPropose, &QPushButton::clicked, this, &ClassPlanDialog::startProposal);
+    connect(cmdClose, &QPushButton::clicked, this, &ClassPlanDialog::reject);
+
+    loadPlan();
+}
+
+ClassPlanDialog::~ClassPlanDialog() = default;
+
+void ClassPlanDialog::loadPlan()
+{
+    QList<planning::PlanEntry> plan;
+    try {
+        plan = m_store.planOf(m_classCode);
+    } catch (const std::exception &error) {
+        shell::MsgBox(this, failureText(QStringLiteral("读取课时设置时出错。"), error), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, kTitle);
+    }
+    m_otherEntries.clear();
+    for (const planning::PlanEntry &entry : plan) {
+        bool shown = false;
+        for (int i = 0; i < m_subjects.size(); ++i) {
+            if (planning::foldName(m_subjects.at(i)) == planning::foldName(entry.subject)) {
+                SpinWeekly[i]->setValue(entry.weekly);
+                SpinPerDay[i]->setValue(entry.perDay);
+                shown = true;
+                break;
+            }
+        }
+        // A subject no longer on the list keeps its plan; the solver reports it.
+        if (!shown)
+            m_otherEntries << entry;
+    }
+    updateTotal();
+}
+
+void ClassPlanDialog::updateTotal()
+{
+    int total = 0;
+    for (const QSpinBox *spin : SpinWeekly)
+        total += spin->value();
+    LabelTotal->setText(QStringLiteral("合计每周 %1 节（一周 50 节）").arg(total));
+}
+
+QList<planning::PlanEntry> ClassPlanDialog::shownPlan() const
+{
+    QList<planning::PlanEntry> plan;
+    for (int i = 0; i < m_subjects.size(); ++i)
+        plan << planning::PlanEntry{m_subjects.at(i), SpinWeekly[i]->value(), SpinPerDay[i]->value()};
+    return plan + m_otherEntries;
+}
+
+bool ClassPlanDialog::savePlan()
+{
+    shell::BusyPointer busy(this);
+    try {
+        m_store.savePlan(m_classCode, shownPlan());
+    } catch (const planning::PlanError &error) {
+        shell::MsgBox(this, error.message(), shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return false;
+    } catch (const std::exception &error) {
+        shell::MsgBox(this, failureText(QStringLiteral("课时设置没有保存。"), error), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, kTitle);
+        return false;
+    }
+    LabelTotal->setText(LabelTotal->text() + QStringLiteral("，已保存"));
+    return true;
+}
+
+void ClassPlanDialog::copyToGrade()
+{
+    const QString grade = planning::ClassPlanStore::gradeOf(m_classCode);
+    if (shell::MsgBox(this,
+                      QStringLiteral("把 %1班 的课时设置复制到 %2 年级的每个班吗？\n这些班原有的课时设置将被替换。")
+                          .arg(m_classCode, grade),
+                      shell::MsgButtons::YesNo, shell::MsgIcon::Question, kTitle)
+        != shell::vbYes)
+        return;
+    if (!savePlan())
+        return;
+    shell::BusyPointer busy(this);
+    QStringList written;
+    try {
+        written = m_store.copyPlanToGrade(m_classCode);
+    } catch (const std::exception &error) {
+        shell::MsgBox(this, failureText(QStringLiteral("课时设置没有复制。"), error), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, kTitle);
+        return;
+    }
+    shell::MsgBox(this, QStringLiteral("已复制到 %1 年级的 %2 个班。").arg(grade).arg(written.size()),
+                  shell::MsgButtons::Ok, shell::MsgIcon::Information, kTitle);
+}
+
+void ClassPlanDialog::startProposal()
+{
+    if (m_progress)
+        return;
+    const bool school = OptSchool->isChecked();
+    const QString grade = planning::ClassPlanStore::gradeOf(m_classCode);
+    {
+        shell::BusyPointer busy(this);
+        try {
+            m_input = planning::readArrangement(m_connection, school ? planning::Scope::School : planning::Scope::Grade,
+                                                grade);
+        } catch (const std::exception &error) {
+            shell::MsgBox(this, failureText(QStringLiteral("读取各班课表时出错，没有排课。"), error),
+                          shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+            return;
+        }
+    }
+    if (m_input.classes.isEmpty()) {
+        shell::MsgBox(this,
+                      school ? QStringLiteral("还没有哪个班有课时设置，没有可排的班。")
+                             : QStringLiteral("%1 年级还没有哪个班有课时设置，没有可排的班。").arg(grade),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Information, kTitle);
+        return;
+    }
+    cmdPropose->setEnabled(false);
+    m_progress = new SolveProgressDialog(m_input, qint64(SpinTimeLimit->value()) * 1000, this);
+    connect(m_progress, &SolveProgressDialog::finished, this, &ClassPlanDialog::solveFinished);
+    m_progress->start();
+}
+
+void ClassPlanDialog::endSearch()
+{
+    if (m_progress) {
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    cmdPropose->setEnabled(true);
+}
+
+void ClassPlanDialog::solveFinished(const planning::SolveResult &result)
+{
+    endSearch();
+    using Status = planning::SolveResult::Status;
+    const int seconds = SpinTimeLimit->value();
+    switch (result.status) {
+    case Status::Proposed:
+        offerProposal(result);
+        return;
+    case Status::Cancelled:
+        shell::MsgBox(this, QStringLiteral("排课已取消，数据库没有改动。"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, kTitle);
+        return;
+    case Status::TimedOut:
+        shell::MsgBox(this,
+                      QStringLiteral("%1 秒内没有找到完整的方案，数据库没有改动。可以放宽时限再试。").arg(seconds),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return;
+    case Status::Unmet:
+    case Status::NoSolution:
+        shell::MsgBox(this, QStringLiteral("课时计划排不下，数据库没有改动：\n") + result.unmetText(),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return;
+    }
+}
+
+void ClassPlanDialog::offerProposal(const planning::SolveResult &result)
+{
+    int filledClasses = 0;
+    QStringList changed;
+    for (const planning::ClassProposal &proposal : result.proposals) {
+        if (proposal.placedCount() > 0) {
+            ++filledClasses;
+            changed << proposal.code;
+        }
+    }
+    if (changed.isEmpty()) {
+        shell::MsgBox(this, QStringLiteral("%1 个班的课时计划都已排满，没有要填的空位。").arg(m_input.classes.size()),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Information, kTitle);
+        return;
+    }
+    QString summary = QStringLiteral("排课方案：%1 个班中有 %2 个班要填空位，共放入 %3 节课；未满足的计划：%4 个。")
+                          .arg(m_input.classes.size())
+                          .arg(filledClasses)
+                          .arg(result.placedCount())
+                          .arg(result.unmet.size());
+    if (result.relaxedSpread)
+        summary += QStringLiteral("\n有的科目不得不连排两节。");
+    summary += QStringLiteral("\n\n写入数据库吗？写入前会先自动备份数据库。");
+    if (shell::MsgBox(this, summary, shell::MsgButtons::YesNo, shell::MsgIcon::Question, kTitle) != shell::vbYes)
+        return;
+
+    shell::BusyPointer busy(this);
+    QString backup;
+    try {
+        backup = planning::backupBeforeWrite(m_connection);
+    } catch (const std::exception &error) {
+        shell::MsgBox(this, failureText(QStringLiteral("无法备份数据库，方案没有写入。"), error),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return;
+    }
+    try {
+        planning::writeProposal(m_connection, m_input, result.proposals);
+    } catch (const planning::StaleClass &stale) {
+        shell::MsgBox(this, stale.message(), shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return;
+    } catch (const std::exception &error) {
+        shell::MsgBox(this, failureText(QStringLiteral("方案没有写入，数据库没有改动。"), error),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return;
+    }
+    shell::MsgBox(this,
+                  QStringLiteral("已写入 %1 个班的课表，共 %2 节课。\n写入前的数据库已备份为：\n%3")
+                      .arg(filledClasses)
+                      .arg(result.placedCount())
+                      .arg(backup),
+                  shell::MsgButtons::Ok, shell::MsgIcon::Information, kTitle);
+    emit proposalWritten(changed);
+}
+
+void ClassPlanDialog::reject()
+{
+    // While a search runs, the dialog stays: its cancel ends the search.
+    if (m_progress) {
+        m_progress->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ClassPlanDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_progress) {
+        m_progress->cancel();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace autoarrange

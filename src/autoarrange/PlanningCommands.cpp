@@ -1,0 +1,203 @@
+#include "autoarrange/PlanningCommands.h"
+
+#include "arrangement/ArrangementWindow.h"
+#include "autoarrange/ClassPlanDialog.h"
+#include "data/AppFolder.h"
+#include "data/DbError.h"
+#include "planning/AutoArrange.h"
+#include "planning/ClassPlanStore.h"
+#include "planning/Solver.h"
+#include "shell/UiServices.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace autoarrange {
+
+namespace {
+
+const auto kAutoTitle = QStringLiteral("自动排课");
+const auto kPlanTitle = QStringLiteral("课时设置");
+// A single class is solved in well under a second; the limit only keeps a
+// pathological plan from holding the window.
+constexpr qint64 kClassLimitMs = 20'000;
+
+QString withDetail(const QString &what, const std::exception &error)
+{
+    if (const auto *dbError = dynamic_cast<const db::DbError *>(&error))
+        return what + QStringLiteral("\n\n") + dbError->userMessage();
+    return what;
+}
+
+} // namespace
+
+PlanningCommands::PlanningCommands(arrangement::ArrangementWindow &window)
+    : QObject(&window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("PlanningCommands"));
+    connect(window.cmdPlan, &QPushButton::clicked, this, [this] { openPlanDialog(); });
+    connect(window.cmdAutoArrange, &QPushButton::clicked, this, &PlanningCommands::proposeForClass);
+}
+
+PlanningCommands::~PlanningCommands() = default;
+
+PlanningCommands *PlanningCommands::of(arrangement::ArrangementWindow &window)
+{
+    return window.findChild<PlanningCommands *>(QStringLiteral("PlanningCommands"), Qt::FindDirectChildrenOnly);
+}
+
+bool PlanningCommands::ensureOpen()
+{
+    if (m_connection.isOpen())
+        return true;
+    try {
+        m_connection.Open(db::windowConnectionString(db::appFolder()));
+        return true;
+    } catch (const std::exception &error) {
+        shell::MsgBox(&m_window, withDetail(QStringLiteral("无法打开数据库。"), error), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, kPlanTitle);
+        return false;
+    }
+}
+
+QString PlanningCommands::chosenClass() const
+{
+    // In editing mode the selectors are locked on the class being edited.
+    if (m_window.isEditing())
+        return m_window.currentClassCode();
+    const QString grade = m_window.Combo1[0]->currentText().trimmed();
+    const QString form = m_window.Combo1[1]->currentText().trimmed();
+    if (grade.isEmpty() || form.isEmpty())
+        return {};
+    return grade + QLatin1Char('.') + form;
+}
+
+QStringList PlanningCommands::shownSubjects() const
+{
+    QStringList subjects;
+    for (int i = 0; i < m_window.subjectCount(); ++i)
+        subjects << m_window.Label2[i]->text().trimmed();
+    return subjects;
+}
+
+ClassPlanDialog *PlanningCommands::openPlanDialog()
+{
+    const QString classCode = chosenClass();
+    if (classCode.isEmpty()) {
+        shell::MsgBox(&m_window, QStringLiteral("请先选择年级和班级。"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, kPlanTitle);
+        return nullptr;
+    }
+    if (!ensureOpen())
+        return nullptr;
+    shell::BusyPointer busy(&m_window);
+    try {
+        planning::ClassPlanStore store(m_connection);
+        if (!store.hasTable()) {
+            // The plan table is the feature's own: it comes only with consent.
+            if (shell::MsgBox(&m_window,
+                              QStringLiteral("数据库中还没有存放课时设置的表（classplan）。\n"
+                                             "现在添加吗？原有的数据不会改变。"),
+                              shell::MsgButtons::YesNo, shell::MsgIcon::Question, kPlanTitle)
+                != shell::vbYes)
+                return nullptr;
+            store.createTable();
+        }
+    } catch (const std::exception &error) {
+        shell::MsgBox(&m_window, withDetail(QStringLiteral("无法准备课时设置。"), error), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, kPlanTitle);
+        return nullptr;
+    }
+    auto *dialog = new ClassPlanDialog(m_connection, classCode, shownSubjects(), &m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ClassPlanDialog::proposalWritten, this, &PlanningCommands::proposalWritten);
+    dialog->show();
+    return dialog;
+}
+
+void PlanningCommands::putShownInto(const arrangement::ArrangementWindow &window, planning::SolverInput &input)
+{
+    if (input.classes.isEmpty())
+        return;
+    planning::ClassInput &cls = input.classes.first();
+    for (int i = 0; i < arrangement::ArrangementWindow::kSlots; ++i)
+        cls.week[i] = window.Combo3[i]->currentText().trimmed();
+    for (int i = 0; i < window.subjectCount(); ++i) {
+        const QString subject = planning::foldName(window.Label2[i]->text());
+        const QString teacher = window.Combo2[i]->currentText().trimmed();
+        if (teacher.isEmpty())
+            cls.teacherOf.remove(subject);
+        else
+            cls.teacherOf.insert(subject, teacher);
+    }
+}
+
+void PlanningCommands::proposeForClass()
+{
+    if (!m_window.isEditing() || !ensureOpen())
+        return;
+    const QString classCode = m_window.currentClassCode();
+    shell::BusyPointer busy(&m_window);
+    planning::SolveResult result;
+    try {
+        planning::ClassPlanStore store(m_connection);
+        if (!store.hasTable() || store.planOf(classCode).isEmpty()) {
+            shell::MsgBox(&m_window,
+                          QStringLiteral("%1班 还没有课时设置。请先按“课时设置”定下每科每周的节数。").arg(classCode),
+                          shell::MsgButtons::Ok, shell::MsgIcon::Information, kAutoTitle);
+            return;
+        }
+        planning::SolverInput input = planning::readArrangement(m_connection, planning::Scope::Class, classCode);
+        putShownInto(m_window, input);
+        planning::SolveOptions options;
+        options.timeLimitMs = kClassLimitMs;
+        result = planning::solve(input, options);
+    } catch (const std::exception &error) {
+        shell::MsgBox(&m_window, withDetail(QStringLiteral("读取课表时出错，没有排课。"), error),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kAutoTitle);
+        return;
+    }
+
+    using Status = planning::SolveResult::Status;
+    if (result.status == Status::TimedOut || result.status == Status::Cancelled) {
+        shell::MsgBox(&m_window, QStringLiteral("没有在时限内找到方案，课表没有改动。"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, kAutoTitle);
+        return;
+    }
+    if (!result.proposed()) {
+        shell::MsgBox(&m_window, QStringLiteral("本班的课时计划排不下，课表没有改动：\n") + result.unmetText(),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kAutoTitle);
+        return;
+    }
+    const planning::ClassProposal &proposal = result.proposals.first();
+    if (proposal.placedCount() == 0) {
+        shell::MsgBox(&m_window, QStringLiteral("本班的课时计划已经排满，没有要填的空位。"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, kAutoTitle);
+        return;
+    }
+    m_window.applyProposal(proposal.filled);
+}
+
+void PlanningCommands::proposalWritten(const QStringList &classCodes)
+{
+    const QString shown = planning::foldName(m_window.currentClassCode());
+    bool shownChanged = false;
+    for (const QString &code : classCodes)
+        shownChanged = shownChanged || planning::foldName(code) == shown;
+    if (!shownChanged)
+        return;
+    const QString selected =
+        m_window.Combo1[0]->currentText().trimmed() + QLatin1Char('.') + m_window.Combo1[1]->currentText().trimmed();
+    if (!m_window.isEditing() && planning::foldName(selected) == shown) {
+        m_window.onCbClicked(arrangement::ArrangementWindow::View);
+        return;
+    }
+    shell::MsgBox(&m_window,
+                  QStringLiteral("课程安排中显示的 %1班 课表已被改写。请按“取消”后再按“查看”，看写入后的课表。")
+                      .arg(m_window.currentClassCode()),
+                  shell::MsgButtons::Ok, shell::MsgIcon::Information, kAutoTitle);
+}
+
+} // namespace autoarrange

@@ -1,0 +1,497 @@
+#include "RecordingUi.h"
+#include "TempDatabase.h"
+#include "TestMain.h"
+
+#include "arrangement/ArrangementWindow.h"
+#include "arrangement/ArrangementWindows.h"
+#include "autoarrange/AutoArrangeWindows.h"
+#include "autoarrange/ClassPlanDialog.h"
+#include "autoarrange/SolveProgressDialog.h"
+#include "clashes/Clashes.h"
+#include "data/Connection.h"
+#include "shell/Forms.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <memory>
+
+using arrangement::ArrangementWindow;
+using autoarrange::ClassPlanDialog;
+
+namespace {
+
+const QString kChinese = QStringLiteral("语文");
+const QString kMath = QStringLiteral("数学");
+const QString kEnglish = QStringLiteral("英语");
+const QString kZhang = QStringLiteral("张三");
+const QString kLi = QStringLiteral("李四");
+const QString kWang = QStringLiteral("王五");
+const QString kZhao = QStringLiteral("赵六");
+
+using Rows = QList<QVariantList>;
+
+void typeInto(QComboBox *combo, const QString &text)
+{
+    QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(combo->lineEdit(), ch.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(ch));
+            QCoreApplication::sendEvent(combo->lineEdit(), &commit);
+        }
+    }
+}
+
+// How often each subject appears in the shown week.
+QHash<QString, int> countsOf(const ArrangementWindow *w)
+{
+    QHash<QString, int> counts;
+    for (const QComboBox *slot : w->Combo3) {
+        if (!slot->currentText().isEmpty())
+            ++counts[slot->currentText()];
+    }
+    return counts;
+}
+
+} // namespace
+
+class TestAutoArrange : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordingUi m_ui;
+    std::unique_ptr<TempDatabase> m_db;
+
+    // Three subjects; class 3.2 taught by 张三, 李四, 王五, and 3.1 by 李四
+    // (数学) and 赵六 (语文, 英语), so 数学 must be kept apart across the two.
+    void fixture(bool planTable = true)
+    {
+        m_db = std::make_unique<TempDatabase>();
+        for (const QString &name : {kChinese, kMath, kEnglish})
+            QVERIFY(m_db->exec(QStringLiteral("insert into subject values (?)"), {name}));
+        for (const QString &name : {kZhang, kLi, kWang, kZhao})
+            QVERIFY(m_db->exec(QStringLiteral("insert into teacher values (?, '', '')"), {name}));
+        storeTeacher(QStringLiteral("3.2"), kChinese, kZhang);
+        storeTeacher(QStringLiteral("3.2"), kMath, kLi);
+        storeTeacher(QStringLiteral("3.2"), kEnglish, kWang);
+        storeTeacher(QStringLiteral("3.1"), kChinese, kZhao);
+        storeTeacher(QStringLiteral("3.1"), kMath, kLi);
+        storeTeacher(QStringLiteral("3.1"), kEnglish, kZhao);
+        if (planTable) {
+            db::Connection conn;
+            conn.Open(db::windowConnectionString(m_db->folder()));
+            planning::ClassPlanStore(conn).createTable();
+        }
+    }
+
+    void storeTeacher(const QString &code, const QString &subject, const QString &teacher)
+    {
+        QVERIFY(m_db->exec(QStringLiteral("insert into trclass values (?, ?, ?)"), {code, subject, teacher}));
+    }
+
+    void storeSlot(const QString &code, int slot, const QString &subject)
+    {
+        QVERIFY(m_db->exec(QStringLiteral("insert into classarray values (?, ?, ?, ?)"),
+                           {code, slot % 5 + 1, slot / 5 + 1, subject}));
+    }
+
+    void storePlan(const QString &code, const QList<planning::PlanEntry> &plan)
+    {
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(m_db->folder()));
+        planning::ClassPlanStore(conn).savePlan(code, plan);
+    }
+
+    Rows slotRows(const QString &code)
+    {
+        return m_db->rows(QStringLiteral("select itimew, itimen, csjname from classarray where cclasscode = ? "
+                                         "order by itimen, itimew"),
+                          {code});
+    }
+
+    Rows planRows(const QString &code)
+    {
+        return m_db->rows(QStringLiteral("select csjname, nweekly, nperday from classplan where cclasscode = ? "
+                                         "order by rowid"),
+                          {code});
+    }
+
+    bool hasPlanTable()
+    {
+        return m_db->scalar(QStringLiteral("select count(*) from sqlite_master where name = 'classplan'")).toInt()
+               == 1;
+    }
+
+    QStringList backups() const
+    {
+        return QDir(m_db->folder()).entryList({QStringLiteral("*排课前*")}, QDir::Files);
+    }
+
+    int schoolClashCount()
+    {
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(m_db->folder()));
+        return int(clashes::Clashes(conn).schoolClashes().size());
+    }
+
+    ArrangementWindow *openWindow(const QString &grade, const QString &form, bool editing)
+    {
+        auto *w = qobject_cast<ArrangementWindow *>(shell::forms().show(ArrangementWindow::kFormName));
+        if (!w)
+            return nullptr;
+        typeInto(w->Combo1[0], grade);
+        typeInto(w->Combo1[1], form);
+        QTest::mouseClick(w->cb[ArrangementWindow::View], Qt::LeftButton);
+        if (editing)
+            QTest::mouseClick(w->cb[ArrangementWindow::Modify], Qt::LeftButton);
+        m_ui.reset();
+        return w;
+    }
+
+    ClassPlanDialog *openPlan(ArrangementWindow *w)
+    {
+        QTest::mouseClick(w->cmdPlan, Qt::LeftButton);
+        return w->findChild<ClassPlanDialog *>();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        arrangement::registerArrangementWindows(shell::forms());
+        autoarrange::registerAutoArrangeWindows(shell::forms());
+    }
+
+    void cleanup()
+    {
+        discardAllWindows();
+        m_ui.reset();
+        m_db.reset();
+    }
+
+    void commandsFollowTheModeAndLeaveTheLayout()
+    {
+        fixture();
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), false);
+        QVERIFY(w);
+        QVERIFY(w->cmdPlan->isEnabled());
+        QVERIFY(!w->cmdAutoArrange->isEnabled());
+        QTest::mouseClick(w->cb[ArrangementWindow::Modify], Qt::LeftButton);
+        QVERIFY(w->cmdAutoArrange->isEnabled());
+        // Both lie in 任课表's free middle column, clear of every original control.
+        for (QPushButton *button : {w->cmdPlan, w->cmdAutoArrange}) {
+            const QRect mine(button->mapTo(w, QPoint(0, 0)), button->size());
+            for (QWidget *other : w->findChildren<QWidget *>()) {
+                if (other == button || other->isAncestorOf(button) || !other->isVisible()
+                    || other->objectName().isEmpty() || other->objectName().startsWith(QLatin1String("Frame"))
+                    || other->objectName().startsWith(QLatin1String("Shape"))
+                    || other->objectName().startsWith(QLatin1String("Combo3"))
+                    || other->objectName().startsWith(QLatin1String("Label3")))
+                    continue;
+                const QRect theirs(other->mapTo(w, QPoint(0, 0)), other->size());
+                QVERIFY2(!mine.intersects(theirs), qPrintable(button->objectName() + " over " + other->objectName()));
+            }
+        }
+    }
+
+    void missingTableIsAddedOnlyOnYes_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << shell::vbNo;
+        QTest::newRow("yes") << shell::vbYes;
+    }
+
+    void missingTableIsAddedOnlyOnYes()
+    {
+        QFETCH(int, answer);
+        fixture(false);
+        const Rows before = m_db->rows(QStringLiteral("select name from sqlite_master order by name"));
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), false);
+        QVERIFY(w);
+        m_ui.answerNext(answer);
+        ClassPlanDialog *dialog = openPlan(w);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages[0].buttons, shell::MsgButtons::YesNo);
+        QVERIFY(m_ui.messages[0].text.contains(QStringLiteral("classplan")));
+        QCOMPARE(m_ui.unscriptedQuestions, 0);
+        if (answer == shell::vbNo) {
+            QVERIFY(!dialog);
+            QVERIFY(!hasPlanTable());
+            QCOMPARE(m_db->rows(QStringLiteral("select name from sqlite_master order by name")), before);
+            // Without the table the window works as ever.
+            QTest::mouseClick(w->cb[ArrangementWindow::Modify], Qt::LeftButton);
+            typeInto(w->Combo3[0], kMath);
+            QTest::mouseClick(w->cb[ArrangementWindow::Save], Qt::LeftButton);
+            QCOMPARE(slotRows(QStringLiteral("3.2")), (Rows{{1, 1, kMath}}));
+        } else {
+            QVERIFY(dialog);
+            QVERIFY(dialog->isVisible());
+            QVERIFY(hasPlanTable());
+            QVERIFY(planRows(QStringLiteral("3.2")).isEmpty());
+        }
+    }
+
+    void planDialogSavesAndCopiesToTheGrade()
+    {
+        fixture();
+        storePlan(QStringLiteral("4.1"), {{kMath, 3, 1}});
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), false);
+        ClassPlanDialog *dialog = openPlan(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("课时设置"));
+        QCOMPARE(dialog->classCode(), QStringLiteral("3.2"));
+        QCOMPARE(dialog->LabelSubject.size(), 3);
+        QCOMPARE(dialog->LabelSubject[1]->text(), kMath);
+        // Nothing planned yet: no periods, the default daily maximum.
+        QCOMPARE(dialog->SpinWeekly[1]->value(), 0);
+        QCOMPARE(dialog->SpinPerDay[1]->value(), 2);
+        QCOMPARE(dialog->SpinWeekly[1]->maximum(), 10);
+
+        dialog->SpinWeekly[0]->setValue(6);
+        dialog->SpinWeekly[1]->setValue(5);
+        dialog->SpinPerDay[1]->setValue(1);
+        dialog->SpinWeekly[2]->setValue(4);
+        QVERIFY(dialog->LabelTotal->text().contains(QStringLiteral("15")));
+        QTest::mouseClick(dialog->cmdSave, Qt::LeftButton);
+        QVERIFY(m_ui.messages.isEmpty());
+        const Rows plan{{kChinese, 6, 2}, {kMath, 5, 1}, {kEnglish, 4, 2}};
+        QCOMPARE(planRows(QStringLiteral("3.2")), plan);
+
+        // Copying asks first; No copies nothing.
+        m_ui.answerNext(shell::vbNo);
+        QTest::mouseClick(dialog->cmdCopy, Qt::LeftButton);
+        QVERIFY(planRows(QStringLiteral("3.1")).isEmpty());
+        m_ui.answerNext(shell::vbYes);
+        QTest::mouseClick(dialog->cmdCopy, Qt::LeftButton);
+        QCOMPARE(m_ui.unscriptedQuestions, 0);
+        for (int form = 1; form <= 20; ++form)
+            QCOMPARE(planRows(QStringLiteral("3.%1").arg(form)), plan);
+        QCOMPARE(planRows(QStringLiteral("4.1")), (Rows{{kMath, 3, 1}}));
+        QVERIFY(m_ui.lastText().contains(QStringLiteral("19 个班")));
+
+        // Opened again, for another class of the grade, the plan shows.
+        dialog->close();
+        QTRY_VERIFY(!w->findChild<ClassPlanDialog *>());
+        typeInto(w->Combo1[1], QStringLiteral("7"));
+        dialog = openPlan(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->SpinWeekly[1]->value(), 5);
+        QCOMPARE(dialog->SpinPerDay[1]->value(), 1);
+    }
+
+    void classProposalFillsOnlyTheEmptySlots()
+    {
+        fixture();
+        storePlan(QStringLiteral("3.2"), {{kChinese, 4, 2}, {kMath, 5, 1}, {kEnglish, 3, 2}});
+        // 李四 teaches 3.1 on Monday and Tuesday, periods 1 to 4.
+        QList<int> liBusy;
+        for (int period = 1; period <= 4; ++period) {
+            for (int weekday = 1; weekday <= 2; ++weekday) {
+                liBusy << 5 * (period - 1) + (weekday - 1);
+                storeSlot(QStringLiteral("3.1"), liBusy.last(), kMath);
+            }
+        }
+        // A stored lesson of 3.2 and one typed, not saved: both stay.
+        storeSlot(QStringLiteral("3.2"), 12, kEnglish);
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), true);
+        QVERIFY(w->isEditing());
+        typeInto(w->Combo3[20], kChinese);
+        QVERIFY(w->timetableChanged());
+        const Rows stored = slotRows(QStringLiteral("3.2"));
+
+        QTest::mouseClick(w->cmdAutoArrange, Qt::LeftButton);
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        QCOMPARE(m_ui.busyLog, (QList<bool>{true, false}));
+        QCOMPARE(w->Combo3[12]->currentText(), kEnglish);
+        QCOMPARE(w->Combo3[20]->currentText(), kChinese);
+        const QHash<QString, int> counts = countsOf(w);
+        QCOMPARE(counts.value(kChinese), 4);
+        QCOMPARE(counts.value(kMath), 5);
+        QCOMPARE(counts.value(kEnglish), 3);
+        // 数学 once a day, never when 李四 is in 3.1.
+        std::array<int, 5> mathPerDay{};
+        for (int slot = 0; slot < 50; ++slot) {
+            if (w->Combo3[slot]->currentText() == kMath) {
+                ++mathPerDay[slot % 5];
+                QVERIFY2(!liBusy.contains(slot), qPrintable(QString::number(slot)));
+            }
+        }
+        QCOMPARE(mathPerDay, (std::array<int, 5>{1, 1, 1, 1, 1}));
+        // A proposal, not a save.
+        QVERIFY(w->isEditing());
+        QCOMPARE(slotRows(QStringLiteral("3.2")), stored);
+
+        QTest::mouseClick(w->cb[ArrangementWindow::Save], Qt::LeftButton);
+        QVERIFY(!w->timetableChanged());
+        Rows expected;
+        for (int slot = 0; slot < 50; ++slot) {
+            if (!w->Combo3[slot]->currentText().isEmpty())
+                expected << QVariantList{slot % 5 + 1, slot / 5 + 1, w->Combo3[slot]->currentText()};
+        }
+        QCOMPARE(expected.size(), 12);
+        QCOMPARE(slotRows(QStringLiteral("3.2")), expected);
+        QCOMPARE(schoolClashCount(), 0);
+    }
+
+    void proposalWithoutAPlanOrNothingToFillSaysSo()
+    {
+        fixture();
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), true);
+        QTest::mouseClick(w->cmdAutoArrange, Qt::LeftButton);
+        QVERIFY(m_ui.lastText().contains(QStringLiteral("还没有课时设置")));
+        QVERIFY(!w->timetableChanged());
+
+        storePlan(QStringLiteral("3.2"), {{kMath, 1, 1}});
+        typeInto(w->Combo3[3], kMath);
+        m_ui.reset();
+        QTest::mouseClick(w->cmdAutoArrange, Qt::LeftButton);
+        QVERIFY(m_ui.lastText().contains(QStringLiteral("没有要填的空位")));
+        QCOMPARE(countsOf(w).value(kMath), 1);
+    }
+
+    void infeasibleClassPlanSaysWhyAndChangesNothing_data()
+    {
+        QTest::addColumn<QList<planning::PlanEntry>>("plan");
+        QTest::addColumn<int>("liBusySlots");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("teacher busy elsewhere")
+            << QList<planning::PlanEntry>{{kMath, 5, 2}} << 47
+            << QStringLiteral("数学：李四在剩余空位中只有 3 节空闲，计划需要 5 节");
+        QTest::newRow("no teacher") << QList<planning::PlanEntry>{{kMath, 2, 2}, {QStringLiteral("体育"), 2, 1}}
+                                    << 0 << QStringLiteral("体育：没有任课教师，计划需要 2 节");
+    }
+
+    void infeasibleClassPlanSaysWhyAndChangesNothing()
+    {
+        QFETCH(QList<planning::PlanEntry>, plan);
+        QFETCH(int, liBusySlots);
+        QFETCH(QString, reason);
+        fixture();
+        storePlan(QStringLiteral("3.2"), plan);
+        for (int slot = 0; slot < liBusySlots; ++slot)
+            storeSlot(QStringLiteral("3.1"), slot, kMath);
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), true);
+        const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
+
+        QTest::mouseClick(w->cmdAutoArrange, Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(reason), qPrintable(m_ui.lastText()));
+        QVERIFY(countsOf(w).isEmpty());
+        QVERIFY(!w->timetableChanged());
+        QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+    }
+
+    void gradeProposalIsWrittenOnlyWhenConfirmed_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("confirmed") << shell::vbYes;
+        QTest::newRow("not confirmed") << shell::vbNo;
+    }
+
+    void gradeProposalIsWrittenOnlyWhenConfirmed()
+    {
+        QFETCH(int, answer);
+        fixture();
+        const QList<planning::PlanEntry> plan{{kChinese, 5, 2}, {kMath, 6, 2}, {kEnglish, 4, 1}};
+        storePlan(QStringLiteral("3.1"), plan);
+        storePlan(QStringLiteral("3.2"), plan);
+        storePlan(QStringLiteral("4.1"), plan);
+        storeSlot(QStringLiteral("3.1"), 0, kMath);
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), false);
+        ClassPlanDialog *dialog = openPlan(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->SpinTimeLimit->value(), 60);
+        QVERIFY(dialog->OptGrade->isChecked());
+        const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
+
+        m_ui.answerNext(answer);
+        QTest::mouseClick(dialog->cmdPropose, Qt::LeftButton);
+        QVERIFY(dialog->progressDialog());
+        QVERIFY(dialog->progressDialog()->isVisible());
+        QTRY_VERIFY(!dialog->isSolving());
+        QVERIFY(!m_ui.messages.isEmpty());
+        const shell::MessageRequest summary = m_ui.messages.first();
+        QCOMPARE(summary.buttons, shell::MsgButtons::YesNo);
+        QVERIFY2(summary.text.contains(QStringLiteral("2 个班中有 2 个班要填空位，共放入 29 节课"))
+                     && summary.text.contains(QStringLiteral("未满足的计划：0 个")),
+                 qPrintable(summary.text));
+
+        if (answer == shell::vbNo) {
+            QCOMPARE(m_ui.messages.size(), 1);
+            QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+            QVERIFY(backups().isEmpty());
+            return;
+        }
+        QCOMPARE(backups().size(), 1);
+        QVERIFY(m_ui.lastText().contains(backups().first()));
+        for (const QString &code : {QStringLiteral("3.1"), QStringLiteral("3.2")}) {
+            QHash<QString, int> counts;
+            for (const QVariantList &row : slotRows(code))
+                ++counts[row[2].toString()];
+            QCOMPARE(counts.value(kChinese), 5);
+            QCOMPARE(counts.value(kMath), 6);
+            QCOMPARE(counts.value(kEnglish), 4);
+        }
+        QVERIFY(slotRows(QStringLiteral("4.1")).isEmpty());
+        QCOMPARE(slotRows(QStringLiteral("3.1")).first(), (QVariantList{1, 1, kMath}));
+        QCOMPARE(schoolClashCount(), 0);
+        // The arrangement window shows 3.2 again, as written.
+        QCOMPARE(countsOf(w).value(kMath), 6);
+        QCOMPARE(w->combo3Tag(0).isEmpty(), w->Combo3[0]->currentText().isEmpty());
+    }
+
+    void classChangedDuringTheSearchIsRefused()
+    {
+        fixture();
+        storePlan(QStringLiteral("3.1"), {{kMath, 4, 1}});
+        storePlan(QStringLiteral("3.2"), {{kMath, 4, 1}});
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), false);
+        ClassPlanDialog *dialog = openPlan(w);
+        m_ui.answerNext(shell::vbYes);
+        QTest::mouseClick(dialog->cmdPropose, Qt::LeftButton);
+        // Someone saves 3.1 while the proposal is searched.
+        storeSlot(QStringLiteral("3.1"), 49, kChinese);
+        const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
+        QTRY_VERIFY(!dialog->isSolving());
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("班级 3.1 的课表在排课后已被修改")), qPrintable(m_ui.lastText()));
+        QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+    }
+
+    void cancelledProposalWritesNothing()
+    {
+        fixture();
+        storePlan(QStringLiteral("3.1"), {{kMath, 6, 2}});
+        storePlan(QStringLiteral("3.2"), {{kMath, 6, 2}});
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), false);
+        ClassPlanDialog *dialog = openPlan(w);
+        dialog->OptSchool->setChecked(true);
+        dialog->SpinTimeLimit->setValue(30);
+        const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
+
+        QTest::mouseClick(dialog->cmdPropose, Qt::LeftButton);
+        autoarrange::SolveProgressDialog *progress = dialog->progressDialog();
+        QVERIFY(progress);
+        QVERIFY(progress->LabelProgress->text().contains(QStringLiteral("时限 30 秒")));
+        // The cancel is pressed before the search's end is taken in: it wins.
+        QTest::mouseClick(progress->cmdCancel, Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isSolving());
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY(m_ui.lastText().contains(QStringLiteral("已取消")));
+        QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+        QVERIFY(backups().isEmpty());
+        QVERIFY(dialog->cmdPropose->isEnabled());
+    }
+};
+
+TARNWELL_TEST_MAIN(TestAutoArrange)
+#include "tst_autoarrange.moc"
