@@ -30,7 +30,7 @@ BackupWindow::BackupWindow()
 {
     setWindowTitle(kTitle);
     shell::setBackColor(this, shell::vbColor(shell::kActiveBorder));
-    setClientSizeTw(7800, 2700);
+    setClientSizeTw(9600, 2700);
     setDesignPositionTw(2400, 2400);
 
     Label1 = new QLabel(QStringLiteral("把整个数据库复制到一个文件中。复制时可以照常使用其他窗口，"

@@ -40,7 +40,7 @@ RestoreWindow::RestoreWindow()
 {
     setWindowTitle(kTitle);
     shell::setBackColor(this, shell::vbColor(shell::kActiveBorder));
-    setClientSizeTw(7800, 3000);
+    setClientSizeTw(9600, 3000);
     setDesignPositionTw(2400, 2400);
 
     Label1 = new QLabel(QStringLiteral("用一份备份替换现有的全部数据。恢复前，现有数据会先另存一份到数据库旁的 "

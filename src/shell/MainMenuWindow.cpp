@@ -97,6 +97,8 @@ MainMenuWindow::MainMenuWindow()
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
+    // Every operation in view at once, without scrolling the list.
+    Combo1->setMaxVisibleItems(int(operations().size()));
     // 确定 acts on exactly what was typed or picked.
     keepTextAsTyped(Combo1);
     Combo1->setAccessibleName(QStringLiteral("选择你要进行的操作"));

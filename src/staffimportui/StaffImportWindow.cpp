@@ -80,6 +80,8 @@ StaffImportWindow::StaffImportWindow()
     previewTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     previewTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     previewTable->setWordWrap(true);
+    for (const int narrow : {LineColumn, AgeColumn, VerdictColumn})
+        previewTable->horizontalHeader()->setSectionResizeMode(narrow, QHeaderView::ResizeToContents);
     previewTable->horizontalHeader()->setSectionResizeMode(InfoColumn, QHeaderView::Stretch);
     previewTable->horizontalHeader()->setSectionResizeMode(ProblemsColumn, QHeaderView::Stretch);
 
