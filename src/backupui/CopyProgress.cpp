@@ -1,7 +1,5 @@
 #include "backupui/CopyProgress.h"
 
-#include <QCoreApplication>
-
 #include <QProgressDialog>
 
 namespace backupui {
@@ -33,8 +31,8 @@ backup::Progress CopyProgress::progress()
             return;
         if (m_dialog->maximum() != total)
             m_dialog->setMaximum(total);
+        // Once the dialog shows, setValue lets it paint and take the cancel.
         m_dialog->setValue(done);
-        QCoreApplication::processEvents();
     };
 }
 

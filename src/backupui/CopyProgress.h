@@ -10,10 +10,10 @@ class QWidget;
 
 namespace backupui {
 
-// The progress of one copy of the database, with its cancel button. The
-// dialog is modal for the whole program: while pages are copied no window
-// can open and read a half-copied state. It shows only when the copy takes
-// longer than a moment.
+// The progress of one copy of the database, with its cancel button. It
+// shows only when the copy takes longer than a moment, and then it is modal
+// for the whole program: while pages are copied no window can open and read
+// a half-copied state.
 class CopyProgress
 {
 public:

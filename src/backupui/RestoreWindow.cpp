@@ -33,6 +33,15 @@ QString liveDatabase()
     return db::databaseFilePath(db::appFolder());
 }
 
+// Empty when the file can be put back; otherwise why not.
+QString reasonNotToRestore(const QString &file)
+{
+    const QString live = QFileInfo(liveDatabase()).canonicalFilePath();
+    if (!live.isEmpty() && QFileInfo(file).canonicalFilePath() == live)
+        return QStringLiteral("所选的文件就是正在使用的数据库，请选择一份备份。");
+    return backup::checkBackup(file);
+}
+
 } // namespace
 
 RestoreWindow::RestoreWindow()
@@ -114,7 +123,7 @@ void RestoreWindow::chooseFile(const QString &path)
 {
     fileEdit->setText(native(path));
     shell::BusyPointer busy(this);
-    const QString reason = backup::checkBackup(path);
+    const QString reason = reasonNotToRestore(path);
     checkLabel->setText(reason.isEmpty() ? QStringLiteral("备份文件完好，可以恢复。")
                                          : QStringLiteral("这份备份不能恢复：") + reason);
     restoreButton->setEnabled(reason.isEmpty());
@@ -134,7 +143,7 @@ void RestoreWindow::onRestoreClicked()
     if (file.isEmpty())
         return;
     // Checked again: the file may have changed since it was chosen.
-    if (const QString reason = backup::checkBackup(file); !reason.isEmpty()) {
+    if (const QString reason = reasonNotToRestore(file); !reason.isEmpty()) {
         checkLabel->setText(QStringLiteral("这份备份不能恢复：") + reason);
         restoreButton->setEnabled(false);
         shell::MsgBox(this, QStringLiteral("没有恢复，现有数据未改动。\n\n") + reason, shell::MsgButtons::Ok,

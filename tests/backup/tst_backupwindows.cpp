@@ -393,6 +393,24 @@ private slots:
         QVERIFY(!QFileInfo::exists(backup::backupsFolder(m_db->filePath())));
     }
 
+    void theLiveFileIsNoBackup()
+    {
+        fillSchool(QStringLiteral("甲"), 3);
+        const QStringList before = contentsOf(m_db->filePath());
+        QVERIFY(openFromMenu(QStringLiteral("教职员入库信息")));
+        auto *w = qobject_cast<RestoreWindow *>(openFromMenu(QStringLiteral("恢复数据库")));
+        QVERIFY(w);
+        w->chooseFile(m_db->filePath());
+        QVERIFY2(w->checkLabel->text().contains(QStringLiteral("就是正在使用的数据库")), qPrintable(w->checkLabel->text()));
+        QVERIFY(!w->restoreButton->isEnabled());
+        w->onRestoreClicked();
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages.first().buttons, shell::MsgButtons::Ok);
+        QVERIFY(m_ui.lastText().contains(QStringLiteral("没有恢复，现有数据未改动")));
+        QVERIFY(shell::forms().instance(QStringLiteral("Form1"))->isVisible());
+        QCOMPARE(contentsOf(m_db->filePath()), before);
+    }
+
     void startUpKeepsTheDaysCopy()
     {
         fillSchool(QStringLiteral("甲"), 10);
