@@ -27,6 +27,19 @@ mkdir -p "$work/app" "$work/shots" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$bin/tarnwell" "$bin/back.jpg" "$bin/tarnwell.png" "$work/app/"
 "$bin/tarnwell-createdb" --sample "$work/app" >/dev/null
+# A staff list as a spreadsheet program saves it, for the import's preview.
+cat >"$work/app/教职员名单.csv" <<'CSV'
+姓名,年龄,详细信息
+方晓岚,31,"英语教师，兼任 2.3 班班主任"
+周明远,45,数学
+孔令辉,abc,体育
+,29,新来的实习老师
+方晓岚,31,重复的一行
+唐一帆,38,"物理
+实验室负责人"
+许静,27,音乐,合唱团
+韩松,52,历史教研组长
+CSV
 
 cat >"$work/shots.py" <<'PYTHON'
 import os
@@ -90,7 +103,7 @@ def save_pdf(preview_title, name):
     dialog = program.window('另存为 PDF')
     path = os.path.join(shots, name + '.pdf')
     type_into(find(dialog, 'text', must_be_enabled=True), path)
-    press([b for b in descendants(dialog, 'push button') if b.name.replace('&', '') == 'Save'][0])
+    press([b for b in descendants(dialog, 'push button') if b.name.replace('&', '') in ('Save', '保存(S)')][0])
     program.gone('另存为 PDF')
     wait_for(name + '.pdf', lambda: os.path.exists(path) and os.path.getsize(path) > 0)
     return preview
@@ -167,6 +180,39 @@ for index in (0, 1):
 press(find(window, 'push button', '查询'))
 shoot(window, 'free-teachers')
 close('空闲教师查询')
+
+
+
+def button(window, caption):
+    return [b for b in descendants(window, 'push button') if b.name.replace('&', '') == caption][0]
+
+
+def open_file(title, path):
+    dialog = program.window(title)
+    type_into(find(dialog, 'text', must_be_enabled=True), path)
+    press([b for b in descendants(dialog, 'push button') if b.name.replace('&', '') in ('Open', '打开(O)')][0])
+    program.gone(title)
+
+
+window = from_menu('导入教职员', '导入教职员')
+press(button(window, '选择文件(F)...'))
+open_file('选择教职员名单', os.path.join(app, '教职员名单.csv'))
+press_ready = lambda: find(window, 'push button', '导入 3 位教职员')
+wait_for('the preview', press_ready)
+shoot(window, 'staff-import')
+close('导入教职员')
+
+window = from_menu('备份数据库', '备份数据库')
+shoot(window, 'backup')
+close('备份数据库')
+
+window = from_menu('恢复数据库', '恢复数据库')
+press(button(window, '选择备份(B)...'))
+backups = os.path.join(app, 'backups')
+open_file('选择备份', os.path.join(backups, sorted(os.listdir(backups))[-1]))
+wait_for('the check', lambda: find(window, 'label', '备份文件完好，可以恢复。'))
+shoot(window, 'restore')
+close('恢复数据库')
 
 window = from_menu('打印课程表', 'Form5')
 pick(find(window, 'combo box', index=0), '3')

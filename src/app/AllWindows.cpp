@@ -2,11 +2,13 @@
 
 #include "arrangement/ArrangementWindows.h"
 #include "autoarrange/AutoArrangeWindows.h"
+#include "backupui/BackupWindows.h"
 #include "clashlist/ClashListWindows.h"
 #include "query/QueryWindows.h"
 #include "reports/ReportWindows.h"
 #include "shell/Forms.h"
 #include "shell/ShellWindows.h"
+#include "staffimportui/StaffImportWindows.h"
 #include "subjects/SubjectWindows.h"
 #include "teachers/TeacherWindows.h"
 
@@ -20,4 +22,6 @@ void registerAllWindows(shell::Forms &forms)
     query::registerQueryWindows(forms);
     reports::registerReportWindows(forms);
     clashlist::registerClashListWindows(forms);
+    staffimportui::registerStaffImportWindows(forms);
+    backupui::registerBackupWindows(forms);
 }

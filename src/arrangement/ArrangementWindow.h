@@ -99,6 +99,7 @@ public:
     const QString &currentClassCode() const { return m_currentClassCode; }
     int subjectCount() const { return m_subjectCount; }
     bool isEditing() const { return m_editing; }
+    bool hasUnsavedEdit() const override { return m_editing; }
     // The texts last loaded from the database; Cancel puts them back.
     const QString &combo2Tag(int index) const { return m_combo2Tag.at(index); }
     const QString &combo3Tag(int index) const { return m_combo3Tag.at(index); }

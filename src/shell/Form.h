@@ -53,6 +53,10 @@ public:
     void setCancelButton(QAbstractButton *button) { m_cancelButton = button; }
     QAbstractButton *defaultButton() const { return m_defaultButton; }
 
+    // True while the user is in the middle of an edit that closing the
+    // window would drop; a restore asks before it closes such a window.
+    virtual bool hasUnsavedEdit() const { return false; }
+
 protected:
     // The load handler: runs once, when the window is first needed.
     virtual void onFormLoad() {}

@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "shell/Appearance.h"
 #include "shell/Forms.h"
+#include "shell/StartupBackup.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -118,9 +119,11 @@ void SplashWindow::closeEvent(QCloseEvent *event)
 void SplashWindow::onTimer1Tick()
 {
     Timer1->stop();
+    const QString backupWarning = runDailyBackup(db::databaseFilePath(db::appFolder()));
     forms().unload(this);
     forms().show(QStringLiteral("fmStart"));
     ui().beep();
+    warnAboutDailyBackup(forms().instance(QStringLiteral("fmStart")), backupWarning);
 }
 
 } // namespace shell

@@ -49,6 +49,7 @@ public:
     void ClearSubjects();
 
     bool isEditing() const { return m_editing; }
+    bool hasUnsavedEdit() const override { return m_editing; }
     // What Cancel puts back into box k.
     const QString &rememberedText(int k) const { return m_remembered.at(k); }
     // The subject rows the window keeps; they mirror the table after every

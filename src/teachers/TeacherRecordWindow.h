@@ -59,6 +59,7 @@ public:
     void setBoxText(int index, const QString &text);
 
     bool isEditing() const { return m_editing; }
+    bool hasUnsavedEdit() const override { return m_editing; }
     PendingEdit pendingEdit() const { return m_pending; }
     const std::array<QString, 3> &rememberedTexts() const { return m_remembered; }
     // The staff rows the window browses, for checks from outside.

@@ -1,0 +1,44 @@
+#include "backupui/CopyProgress.h"
+
+#include <QProgressDialog>
+
+namespace backupui {
+
+CopyProgress::CopyProgress(QWidget *parent, const QString &label)
+    : m_dialog(new QProgressDialog(label, QStringLiteral("取消"), 0, 0, parent))
+{
+    m_dialog->setObjectName(QStringLiteral("copyProgress"));
+    m_dialog->setWindowTitle(label);
+    m_dialog->setWindowModality(Qt::ApplicationModal);
+    m_dialog->setAutoClose(false);
+    m_dialog->setAutoReset(false);
+    m_dialog->setMinimumDuration(400);
+    m_dialog->setValue(0);
+}
+
+CopyProgress::~CopyProgress()
+{
+    if (m_dialog) {
+        m_dialog->hide();
+        m_dialog->deleteLater();
+    }
+}
+
+backup::Progress CopyProgress::progress()
+{
+    return [this](int done, int total) {
+        if (!m_dialog)
+            return;
+        if (m_dialog->maximum() != total)
+            m_dialog->setMaximum(total);
+        // Once the dialog shows, setValue lets it paint and take the cancel.
+        m_dialog->setValue(done);
+    };
+}
+
+backup::CancelCheck CopyProgress::cancel()
+{
+    return [this] { return !m_dialog || m_dialog->wasCanceled(); };
+}
+
+} // namespace backupui

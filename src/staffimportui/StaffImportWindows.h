@@ -1,0 +1,11 @@
+#pragma once
+
+namespace shell {
+class Forms;
+}
+
+namespace staffimportui {
+
+void registerStaffImportWindows(shell::Forms &forms);
+
+} // namespace staffimportui

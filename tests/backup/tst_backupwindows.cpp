@@ -1,0 +1,469 @@
+// 备份数据库, 恢复数据库 and the daily copy at start-up, driven as the
+// office drives them: through the menu, the windows' buttons and the boxes.
+
+#include "RecordingUi.h"
+#include "TempDatabase.h"
+#include "TestMain.h"
+
+#include "app/AllWindows.h"
+#include "backup/Backup.h"
+#include "backupui/BackupWindow.h"
+#include "backupui/RestoreWindow.h"
+#include "shell/Forms.h"
+#include "shell/MainMenuWindow.h"
+#include "shell/SplashWindow.h"
+#include "teachers/TeacherRecordWindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <memory>
+
+#include <unistd.h>
+
+using backupui::BackupWindow;
+using backupui::RestoreWindow;
+
+namespace {
+
+// Every row of the four working tables, read through a connection of its
+// own that is closed again; with the integrity check's answer.
+QStringList contentsOf(const QString &path, QString *integrity = nullptr)
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("contents-%1").arg(++counter);
+    QStringList rows;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(path);
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!database.open())
+            return {QStringLiteral("cannot open: ") + database.lastError().text()};
+        QSqlQuery query(database);
+        if (integrity) {
+            *integrity = query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next() ? query.value(0).toString()
+                                                                                             : query.lastError().text();
+        }
+        for (const QString table : {"teacher", "subject", "trclass", "classarray"}) {
+            if (!query.exec(QStringLiteral("select * from %1 order by rowid").arg(table))) {
+                rows << QStringLiteral("cannot read %1").arg(table);
+                continue;
+            }
+            while (query.next()) {
+                QStringList values{table};
+                for (int i = 0; i < query.record().count(); ++i)
+                    values << (query.value(i).isNull() ? QStringLiteral("<null>") : query.value(i).toString());
+                rows << values.join(QLatin1Char('|'));
+            }
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+bool runOn(const QString &path, const QString &sql)
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("change-%1").arg(++counter);
+    bool ok = false;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(path);
+        ok = database.open() && QSqlQuery(database).exec(sql);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool permissionsBindUs(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) != 0;
+}
+
+} // namespace
+
+class TestBackupWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordingUi m_ui;
+    std::unique_ptr<TempDatabase> m_db;
+
+    shell::Form *openFromMenu(const QString &entry)
+    {
+        auto *menu = qobject_cast<shell::MainMenuWindow *>(shell::forms().show(QStringLiteral("fmStart")));
+        if (!menu)
+            return nullptr;
+        menu->Combo1->clearEditText();
+        typeText(menu->Combo1->lineEdit(), entry);
+        QTest::mouseClick(menu->Command1, Qt::LeftButton);
+        const int index = shell::MainMenuWindow::operations().indexOf(entry);
+        return index < 0 ? nullptr : shell::forms().instance(shell::MainMenuWindow::operationWindows().at(index));
+    }
+
+    // A few classes, with details long enough for the file to span many pages.
+    void fillSchool(const QString &tag, int classes)
+    {
+        const QString detail = QString(500, QChar(u'详'));
+        for (int c = 1; c <= classes; ++c) {
+            const QString code = QStringLiteral("%1.%2").arg(tag).arg(c);
+            const QString teacher = QStringLiteral("教师") + code;
+            QVERIFY(m_db->exec(QStringLiteral("insert into teacher values (?, '40', ?)"), {teacher, detail}));
+            QVERIFY(m_db->exec(QStringLiteral("insert into trclass values (?, '语文', ?)"), {code, teacher}));
+            QVERIFY(m_db->exec(QStringLiteral("insert into classarray values (?, 1, 1, '语文')"), {code}));
+        }
+        QVERIFY(m_db->exec(QStringLiteral("insert into subject values (?)"), {tag}));
+    }
+
+    QString saved(const QString &name)
+    {
+        const QString path = m_db->folder() + QLatin1Char('/') + name;
+        const backup::Outcome outcome = backup::backupTo(m_db->filePath(), path);
+        if (!outcome.ok)
+            qWarning("%s", qPrintable(outcome.error));
+        return path;
+    }
+
+    // A backup spoilt the way files get spoilt.
+    QString damaged(const QString &how)
+    {
+        const QString path = saved(QStringLiteral("damaged.mdb"));
+        if (how == QLatin1String("text")) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write("姓名,年龄\n张三,40\n");
+        } else if (how == QLatin1String("page")) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadWrite) && file.seek(2 * 4096))
+                file.write(QByteArray(4096 * 2, '\x5a'));
+        } else if (how == QLatin1String("table")) {
+            runOn(path, QStringLiteral("drop table tempTT"));
+        }
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerAllWindows(shell::forms());
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        m_ui.reset();
+    }
+
+    void cleanup()
+    {
+        discardAllWindows();
+        m_db.reset();
+    }
+
+    void menuEntriesOpenTheWindows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("导入教职员") << "导入教职员" << "frmStaffImport";
+        QTest::newRow("备份数据库") << "备份数据库" << "frmBackup";
+        QTest::newRow("恢复数据库") << "恢复数据库" << "frmRestore";
+    }
+
+    void menuEntriesOpenTheWindows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, window);
+        shell::Form *form = openFromMenu(entry);
+        QVERIFY(form);
+        QCOMPARE(form->formName(), window);
+        QCOMPARE(form->windowTitle(), entry);
+        QVERIFY(form->isVisible());
+        QVERIFY(m_ui.messages.isEmpty());
+    }
+
+    void backupOffersTheDaysName()
+    {
+        auto *w = qobject_cast<BackupWindow *>(openFromMenu(QStringLiteral("备份数据库")));
+        QVERIFY(w);
+        const QString name = QStringLiteral("dataUse-%1.mdb").arg(QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(BackupWindow::defaultFileName(QDate::currentDate()), name);
+        QCOMPARE(QFileInfo(w->targetFile()).fileName(), name);
+    }
+
+    void backupThroughTheWindow_data()
+    {
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<int>("answer"); // to "replace it?"
+        QTest::addColumn<bool>("written");
+        QTest::newRow("new file") << false << 0 << true;
+        QTest::newRow("file there, replaced") << true << shell::vbYes << true;
+        QTest::newRow("file there, kept") << true << shell::vbNo << false;
+    }
+
+    void backupThroughTheWindow()
+    {
+        QFETCH(bool, fileThere);
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        fillSchool(QStringLiteral("甲"), 40);
+        const QStringList rows = contentsOf(m_db->filePath());
+        QTemporaryDir stick;
+        const QString target = stick.filePath(QStringLiteral("备份.mdb"));
+        if (fileThere) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("last week's copy");
+        }
+
+        auto *w = qobject_cast<BackupWindow *>(openFromMenu(QStringLiteral("备份数据库")));
+        QVERIFY(w);
+        w->setTargetFile(target);
+        if (fileThere)
+            m_ui.answerNext(answer);
+        QTest::mouseClick(w->backupButton, Qt::LeftButton);
+
+        if (!written) {
+            QCOMPARE(m_ui.messages.size(), 1);
+            QCOMPARE(m_ui.messages.first().buttons, shell::MsgButtons::YesNo);
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("last week's copy"));
+            return;
+        }
+        QCOMPARE(m_ui.messages.size(), fileThere ? 2 : 1);
+        QCOMPARE(m_ui.messages.last().icon, shell::MsgIcon::Information);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("数据库已备份到")), qPrintable(m_ui.lastText()));
+        QVERIFY(m_ui.lastText().contains(QDir::toNativeSeparators(target)));
+        QString integrity;
+        QCOMPARE(contentsOf(target, &integrity), rows);
+        QCOMPARE(integrity, QStringLiteral("ok"));
+        QCOMPARE(backup::checkBackup(target), QString());
+        // Nothing else is left beside it.
+        QCOMPARE(QDir(stick.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("备份.mdb")});
+    }
+
+    void backupThatCannotBeWrittenIsSaid()
+    {
+        auto *w = qobject_cast<BackupWindow *>(openFromMenu(QStringLiteral("备份数据库")));
+        QVERIFY(w);
+        w->setTargetFile(m_db->folder() + QStringLiteral("/no such folder/copy.mdb"));
+        QTest::mouseClick(w->backupButton, Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages.first().icon, shell::MsgIcon::Warning);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("备份没有写成")), qPrintable(m_ui.lastText()));
+        QCOMPARE(w->statusLabel->text(), QStringLiteral("备份没有完成。"));
+    }
+
+    void restoreClosesTheWindowsAndPutsTheBackupBack_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("windows only looking") << false;
+        QTest::newRow("教员入库 in the middle of an edit") << true;
+    }
+
+    void restoreClosesTheWindowsAndPutsTheBackupBack()
+    {
+        QFETCH(bool, editing);
+        fillSchool(QStringLiteral("甲"), 30);
+        const QString backupFile = saved(QStringLiteral("friday.mdb"));
+        const QStringList backupRows = contentsOf(backupFile);
+        // Monday's work, which the restore takes back.
+        fillSchool(QStringLiteral("乙"), 12);
+        QVERIFY(m_db->exec(QStringLiteral("delete from trclass where cclasscode = '甲.1'")));
+        const QStringList liveRows = contentsOf(m_db->filePath());
+        QVERIFY(liveRows != backupRows);
+
+        auto *teachers = qobject_cast<teachers::TeacherRecordWindow *>(openFromMenu(QStringLiteral("教职员入库信息")));
+        QVERIFY(teachers);
+        QVERIFY(openFromMenu(QStringLiteral("排课管理")));
+        if (editing) {
+            teachers->onCommand2Clicked(teachers::TeacherRecordWindow::Add);
+            QVERIFY(teachers->hasUnsavedEdit());
+        }
+
+        auto *w = qobject_cast<RestoreWindow *>(openFromMenu(QStringLiteral("恢复数据库")));
+        QVERIFY(w);
+        w->chooseFile(backupFile);
+        QCOMPARE(w->checkLabel->text(), QStringLiteral("备份文件完好，可以恢复。"));
+        QVERIFY(w->restoreButton->isEnabled());
+        m_ui.answerNext(shell::vbYes);
+        QTest::mouseClick(w->restoreButton, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(m_ui.messages.size(), 2);
+        const shell::MessageRequest &question = m_ui.messages.first();
+        QCOMPARE(question.buttons, shell::MsgButtons::YesNo);
+        QCOMPARE(question.icon, shell::MsgIcon::Question);
+        QVERIFY2(question.text.contains(QStringLiteral("“教员入库”、“课程安排”")), qPrintable(question.text));
+        QCOMPARE(question.text.contains(QStringLiteral("正在编辑")), editing);
+
+        // Only the menu and the restore window are left: no window holds old rows.
+        QCOMPARE(shell::forms().loadedNames(), (QStringList{"fmStart", "frmRestore"}));
+        QString integrity;
+        QCOMPARE(contentsOf(m_db->filePath(), &integrity), backupRows);
+        QCOMPARE(integrity, QStringLiteral("ok"));
+
+        const shell::MessageRequest &done = m_ui.messages.last();
+        QCOMPARE(done.icon, shell::MsgIcon::Information);
+        QVERIFY2(done.text.contains(QStringLiteral("数据库已从备份恢复")), qPrintable(done.text));
+        const QString folder = backup::backupsFolder(m_db->filePath());
+        const QStringList safety = QDir(folder).entryList({QStringLiteral("dataUse-before-restore-*.mdb")}, QDir::Files);
+        QCOMPARE(safety.size(), 1);
+        QVERIFY(done.text.contains(QDir::toNativeSeparators(QDir(folder).filePath(safety.first()))));
+        QCOMPARE(contentsOf(QDir(folder).filePath(safety.first())), liveRows);
+
+        // Opened again, the teacher window shows the restored staff.
+        auto *again = qobject_cast<teachers::TeacherRecordWindow *>(openFromMenu(QStringLiteral("教职员入库信息")));
+        QVERIFY(again);
+        QCOMPARE(again->teacherRows().RecordCount(), 30);
+    }
+
+    void restoreNotConfirmedChangesNothing()
+    {
+        fillSchool(QStringLiteral("甲"), 5);
+        const QString backupFile = saved(QStringLiteral("friday.mdb"));
+        fillSchool(QStringLiteral("乙"), 5);
+        const QStringList before = contentsOf(m_db->filePath());
+        QVERIFY(openFromMenu(QStringLiteral("教职员入库信息")));
+        auto *w = qobject_cast<RestoreWindow *>(openFromMenu(QStringLiteral("恢复数据库")));
+        QVERIFY(w);
+        w->chooseFile(backupFile);
+        m_ui.answerNext(shell::vbNo);
+        QTest::mouseClick(w->restoreButton, Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(contentsOf(m_db->filePath()), before);
+        QVERIFY(shell::forms().instance(QStringLiteral("Form1"))->isVisible());
+        QVERIFY(!QFileInfo::exists(backup::backupsFolder(m_db->filePath())));
+    }
+
+    void damagedBackupIsRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a page overwritten") << QStringLiteral("page") << QStringLiteral("已损坏");
+        QTest::newRow("a table missing") << QStringLiteral("table") << QStringLiteral("缺少表 tempTT");
+        QTest::newRow("a text file") << QStringLiteral("text") << QStringLiteral("不是本程序的数据库文件");
+    }
+
+    void damagedBackupIsRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, says);
+        fillSchool(QStringLiteral("甲"), 40);
+        const QString good = saved(QStringLiteral("good.mdb"));
+        fillSchool(QStringLiteral("乙"), 3);
+        const QStringList before = contentsOf(m_db->filePath());
+        QVERIFY(openFromMenu(QStringLiteral("教职员入库信息")));
+        auto *w = qobject_cast<RestoreWindow *>(openFromMenu(QStringLiteral("恢复数据库")));
+        QVERIFY(w);
+
+        // Chosen, it is refused at once.
+        const QString bad = damaged(damage);
+        w->chooseFile(bad);
+        QVERIFY2(w->checkLabel->text().contains(says), qPrintable(w->checkLabel->text()));
+        QVERIFY(!w->restoreButton->isEnabled());
+        QVERIFY(m_ui.messages.isEmpty());
+
+        // Spoilt after it was chosen, it is refused when 恢复 is pressed.
+        w->chooseFile(good);
+        QVERIFY(w->restoreButton->isEnabled());
+        QVERIFY(QFile::remove(good));
+        QVERIFY(QFile::copy(bad, good));
+        QTest::mouseClick(w->restoreButton, Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages.first().icon, shell::MsgIcon::Warning);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("没有恢复，现有数据未改动")), qPrintable(m_ui.lastText()));
+        QVERIFY(m_ui.lastText().contains(says));
+
+        QString integrity;
+        QCOMPARE(contentsOf(m_db->filePath(), &integrity), before);
+        QCOMPARE(integrity, QStringLiteral("ok"));
+        QVERIFY(shell::forms().instance(QStringLiteral("Form1")));
+        QVERIFY(!QFileInfo::exists(backup::backupsFolder(m_db->filePath())));
+    }
+
+    void theLiveFileIsNoBackup()
+    {
+        fillSchool(QStringLiteral("甲"), 3);
+        const QStringList before = contentsOf(m_db->filePath());
+        QVERIFY(openFromMenu(QStringLiteral("教职员入库信息")));
+        auto *w = qobject_cast<RestoreWindow *>(openFromMenu(QStringLiteral("恢复数据库")));
+        QVERIFY(w);
+        w->chooseFile(m_db->filePath());
+        QVERIFY2(w->checkLabel->text().contains(QStringLiteral("就是正在使用的数据库")), qPrintable(w->checkLabel->text()));
+        QVERIFY(!w->restoreButton->isEnabled());
+        w->onRestoreClicked();
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages.first().buttons, shell::MsgButtons::Ok);
+        QVERIFY(m_ui.lastText().contains(QStringLiteral("没有恢复，现有数据未改动")));
+        QVERIFY(shell::forms().instance(QStringLiteral("Form1"))->isVisible());
+        QCOMPARE(contentsOf(m_db->filePath()), before);
+    }
+
+    void startUpKeepsTheDaysCopy()
+    {
+        fillSchool(QStringLiteral("甲"), 10);
+        const QStringList rows = contentsOf(m_db->filePath());
+        auto *splash = qobject_cast<shell::SplashWindow *>(shell::forms().show(QStringLiteral("fmloading")));
+        QVERIFY(splash);
+        splash->onTimer1Tick();
+        QVERIFY(shell::forms().instance(QStringLiteral("fmStart"))->isVisible());
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+
+        const QString today = backup::dailyBackupPath(m_db->filePath(), QDate::currentDate());
+        QCOMPARE(QFileInfo(today).fileName(),
+                 QStringLiteral("dataUse-%1.mdb").arg(QDate::currentDate().toString(Qt::ISODate)));
+        QCOMPARE(QFileInfo(today).absolutePath(), QDir(m_db->folder()).filePath(QStringLiteral("backups")));
+        QString integrity;
+        QCOMPARE(contentsOf(today, &integrity), rows);
+        QCOMPARE(integrity, QStringLiteral("ok"));
+    }
+
+    // Runs again as an ordinary user when the suite runs as root.
+    void startUpGoesOnWhenNoCopyCanBeMade()
+    {
+        fillSchool(QStringLiteral("甲"), 3);
+        const QString folder = backup::backupsFolder(m_db->filePath());
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto restorePermissions = qScopeGuard([&] {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        if (!permissionsBindUs(folder))
+            QSKIP("file permissions do not bind this user (root); the unprivileged run checks this case");
+
+        auto *splash = qobject_cast<shell::SplashWindow *>(shell::forms().show(QStringLiteral("fmloading")));
+        QVERIFY(splash);
+        splash->onTimer1Tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The menu is up and usable; the box only says what was not done.
+        shell::Form *menu = shell::forms().instance(QStringLiteral("fmStart"));
+        QVERIFY(menu);
+        QVERIFY(menu->isVisible());
+        QVERIFY(!shell::forms().instance(QStringLiteral("fmloading")));
+        QCOMPARE(m_ui.beeps, 1);
+        QCOMPARE(m_ui.endCalls, 0);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages.first().icon, shell::MsgIcon::Warning);
+        QCOMPARE(m_ui.messages.first().title, QStringLiteral("自动备份"));
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("程序照常运行")), qPrintable(m_ui.lastText()));
+        QVERIFY(m_ui.lastText().contains(QDir::toNativeSeparators(folder)));
+        QVERIFY(QDir(folder).isEmpty());
+        QVERIFY(openFromMenu(QStringLiteral("教职员入库信息")));
+    }
+};
+
+TARNWELL_TEST_MAIN(TestBackupWindows)
+#include "tst_backupwindows.moc"
