@@ -1,6 +1,7 @@
 #include "app/AllWindows.h"
 
 #include "arrangement/ArrangementWindows.h"
+#include "batch/BatchWindows.h"
 #include "clashlist/ClashListWindows.h"
 #include "query/QueryWindows.h"
 #include "reports/ReportWindows.h"
@@ -18,4 +19,5 @@ void registerAllWindows(shell::Forms &forms)
     query::registerQueryWindows(forms);
     reports::registerReportWindows(forms);
     clashlist::registerClashListWindows(forms);
+    batch::registerBatchWindows(forms);
 }
