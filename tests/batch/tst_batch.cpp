@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -282,6 +283,25 @@ private slots:
             QVERIFY(text.contains(classPage ? QStringLiteral("班级课程报表") : QStringLiteral("教员代课信息报表")));
         }
         QVERIFY(w->lblStatus->text().contains(QStringLiteral("已保存")));
+    }
+
+    void thePreviewShowsOnePagePerClassAndTeacher()
+    {
+        BatchWindow *w = openWindow();
+        QVERIFY(w);
+        w->optGrade->setChecked(true);
+        w->cboGrade->setCurrentText(QStringLiteral("1"));
+        w->chkTeachers->setChecked(true);
+        QTest::mouseClick(w->cmdPreview, Qt::LeftButton);
+        auto *preview = w->findChild<QPrintPreviewDialog *>(QStringLiteral("batchPreview"));
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->isVisible());
+        QCOMPARE(preview->windowTitle(), QStringLiteral("批量打印与导出"));
+        auto *pages = preview->findChild<QPrintPreviewWidget *>();
+        QVERIFY(pages);
+        QTRY_COMPARE(pages->pageCount(), 2 + kStaff.size());
+        QCOMPARE(pages->orientation(), QPageLayout::Landscape);
+        preview->close();
     }
 
     void nothingChosenIsSaidAndWritesNothing()
