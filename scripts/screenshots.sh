@@ -79,7 +79,7 @@ def from_menu(entry, title):
 
 def save_button(dialog):
     def found():
-        names = [b for b in descendants(dialog, 'push button') if b.name.replace('&', '') in ('Save', '保存')]
+        names = [b for b in descendants(dialog, 'push button') if b.name.replace('&', '') in ('Save', '保存(S)', '保存')]
         return names[0] if names else None
     return wait_for('the Save button', found)
 
