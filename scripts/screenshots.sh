@@ -36,7 +36,8 @@ import time
 
 sys.path.insert(0, os.environ['TARNWELL_E2E'])
 import pyatspi
-from accessible import (Program, children, click, descendants, showing, find, key, pick, press, type_into, wait_for)
+from accessible import (Program, children, click, descendants, do_action, showing, find, key, pick, press,
+                        type_into, wait_for)
 
 app, shots = sys.argv[1], sys.argv[2]
 program = Program(app, log=open(os.path.join(shots, 'program.log'), 'w'))
@@ -172,7 +173,7 @@ preview = save_pdf('DataReport1', 'teacher-report')
 close('DataReport1')
 
 window = from_menu('批量打印与导出', '批量打印与导出')
-press(find(window, 'check box', '教师代课表'))
+do_action(find(window, 'check box', '教师代课表'), 'Toggle')
 shoot(window, 'batch')
 
 
@@ -188,7 +189,7 @@ def save_from(button, name, title):
 
 # Every class, then every teacher, in one PDF; and the whole-school sheet.
 save_from(find(find(window, 'panel', '课程表与代课表'), 'push button', '存为 PDF…'), 'batch.pdf', '存为 PDF')
-press(find(window, 'check box', '显示教师'))
+do_action(find(window, 'check box', '显示教师'), 'Toggle')
 save_from(find(find(window, 'panel', '全校总表'), 'push button', '存为 PDF…'), 'school-sheet.pdf', '存为 PDF')
 close('批量打印与导出')
 

@@ -82,12 +82,19 @@ ReportSection section(const char *name, SectionRole role, int height, QList<Repo
     return ReportSection{QString::fromLatin1(name), role, height, std::move(controls)};
 }
 
-// The lessons of one cell, as the teacher work table joins them.
-ReportControl stacked(ReportControl control, bool marked)
+// A teacher's cell holds every lesson of a double booking, joined as the
+// work table joins them; the class box carries the mark.
+void stackDoubleBookings(ReportLayout &layout)
 {
-    control.stackSeparator = QStringLiteral("/");
-    control.marksDoubleBooking = marked;
-    return control;
+    for (ReportSection &s : layout.sections) {
+        for (ReportControl &c : s.controls) {
+            const bool classBox = c.field.startsWith(QLatin1String("cClassCode"));
+            if (classBox || c.field.startsWith(QLatin1String("cSubject"))) {
+                c.stackSeparator = QStringLiteral("/");
+                c.marksDoubleBooking = classBox;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -156,16 +163,16 @@ ReportLayout trRepLayout()
                  label("Label6", "星期五", 9638, 0, 2268, 570, 14.25)}),
         section("Section1", SectionRole::Detail, 600,
                 {textBox("Text2", "iTimeN", 0, 0, 570, 570, 10.5),
-                 stacked(textBox("Text3", "cClassCode1", 567, 0, 1125, 570, 10.5), true),
-                 stacked(textBox("Text7", "cSubject1", 1701, 0, 1125, 570, 10.5, subject), false),
-                 stacked(textBox("Text1", "cClassCode2", 2835, 0, 1140, 570, 10.5), true),
-                 stacked(textBox("Text8", "cSubject2", 3969, 0, 1140, 570, 10.5, subject), false),
-                 stacked(textBox("Text4", "cClassCode3", 5102, 0, 1134, 570, 10.5), true),
-                 stacked(textBox("Text9", "cSubject3", 6236, 0, 1140, 570, 10.5, subject), false),
-                 stacked(textBox("Text5", "cClassCode4", 7370, 0, 1134, 570, 10.5), true),
-                 stacked(textBox("Text10", "cSubject4", 8504, 0, 1140, 570, 10.5, subject), false),
-                 stacked(textBox("Text6", "cClassCode5", 9638, 0, 1134, 570, 10.5), true),
-                 stacked(textBox("Text11", "cSubject5", 10772, 0, 1140, 570, 10.5, subject), false),
+                 textBox("Text3", "cClassCode1", 567, 0, 1125, 570, 10.5),
+                 textBox("Text7", "cSubject1", 1701, 0, 1125, 570, 10.5, subject),
+                 textBox("Text1", "cClassCode2", 2835, 0, 1140, 570, 10.5),
+                 textBox("Text8", "cSubject2", 3969, 0, 1140, 570, 10.5, subject),
+                 textBox("Text4", "cClassCode3", 5102, 0, 1134, 570, 10.5),
+                 textBox("Text9", "cSubject3", 6236, 0, 1140, 570, 10.5, subject),
+                 textBox("Text5", "cClassCode4", 7370, 0, 1134, 570, 10.5),
+                 textBox("Text10", "cSubject4", 8504, 0, 1140, 570, 10.5, subject),
+                 textBox("Text6", "cClassCode5", 9638, 0, 1134, 570, 10.5),
+                 textBox("Text11", "cSubject5", 10772, 0, 1140, 570, 10.5, subject),
                  line("Line1", 0, 567, 11906, 0),
                  line("Line2", 567, 0, 0, 570),
                  line("Line3", 2835, 0, 0, 570),
@@ -176,6 +183,7 @@ ReportLayout trRepLayout()
         section("Section3", SectionRole::PageFooter, 30),
         section("Section5", SectionRole::ReportFooter, 45),
     };
+    stackDoubleBookings(r);
     return r;
 }
 
