@@ -277,7 +277,9 @@ void Report::paintSection(QPainter &painter, const TwipsScale &scale, const Plac
         if (text.trimmed().isEmpty())
             continue;
         const QRectF box = scale.rect(left, top, control.width, control.height);
-        if (!control.stackSeparator.isEmpty() && text.contains(control.stackSeparator)) {
+        const QString decider =
+            control.stackDecidedBy.isEmpty() ? text : m_data.value(placed.row, control.stackDecidedBy);
+        if (!control.stackSeparator.isEmpty() && decider.contains(control.stackSeparator)) {
             paintStacked(painter, control, text.split(control.stackSeparator), box);
             continue;
         }

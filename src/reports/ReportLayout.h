@@ -29,7 +29,10 @@ struct ReportControl
     // A text box whose value holds this separator prints each part on a
     // line of its own, smaller where needed, on a tinted cell; with
     // marksDoubleBooking the cell also carries the double-booking mark.
+    // The field whose value decides (empty: the box's own), so that a
+    // subject whose name holds the separator stays one lesson.
     QString stackSeparator;
+    QString stackDecidedBy;
     bool marksDoubleBooking = false;
 };
 

@@ -91,6 +91,7 @@ void stackDoubleBookings(ReportLayout &layout)
             const bool classBox = c.field.startsWith(QLatin1String("cClassCode"));
             if (classBox || c.field.startsWith(QLatin1String("cSubject"))) {
                 c.stackSeparator = QStringLiteral("/");
+                c.stackDecidedBy = QStringLiteral("cClassCode") + c.field.right(1);
                 c.marksDoubleBooking = classBox;
             }
         }

@@ -408,6 +408,35 @@ private slots:
         }
     }
 
+    // Only a cell of two or more classes is stacked and marked: a subject
+    // whose name holds the separator is one lesson.
+    void aSlashInASubjectIsOneLesson()
+    {
+        reports::ReportData data;
+        data.fields = {"iTimeN", "cSubject1", "cSubject2", "cSubject3", "cSubject4", "cSubject5",
+                       "cClassCode1", "cClassCode2", "cClassCode3", "cClassCode4", "cClassCode5"};
+        for (int p = 1; p <= 10; ++p) {
+            QStringList row{QString::number(p)};
+            for (int c = 0; c < 10; ++c)
+                row << QStringLiteral(" ");
+            data.rows << row;
+        }
+        data.rows[0][1] = QStringLiteral("音乐/美术");
+        data.rows[0][6] = QStringLiteral("2.1");
+        data.rows[0][2] = QStringLiteral("语文/历史");
+        data.rows[0][7] = QStringLiteral("1.1/1.2");
+        const reports::Report report(reports::trRepLayout(), data);
+        const QString pdf = file(QStringLiteral("slash.pdf"));
+        QVERIFY(report.writePdf(pdf));
+        const auto cell = [](int left) {
+            return QRectF((1440 + left) / 20.0, (1440 + 570 + 585) / 20.0, 2268 / 20.0, 600 / 20.0);
+        };
+        const QString monday = textIn(pdf, cell(567));
+        QVERIFY2(monday.contains(QStringLiteral("音乐/美术")) && !monday.contains(QStringLiteral("※")), qPrintable(monday));
+        const QString tuesday = textIn(pdf, cell(2835));
+        QVERIFY2(tuesday.contains(QStringLiteral("※")) && !tuesday.contains(QLatin1Char('/')), qPrintable(tuesday));
+    }
+
     void fileNamesAreMadeSafe_data()
     {
         QTest::addColumn<QString>("stem");
