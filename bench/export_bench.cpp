@@ -10,6 +10,7 @@
 
 #include "SchoolGenerator.h"
 
+#include "batch/BatchDocument.h"
 #include "data/Connection.h"
 #include "export/CsvExport.h"
 #include "export/SchoolSheet.h"
@@ -117,6 +118,24 @@ void runSchool(const char *label, const SchoolShape &shape, const QString &keep)
             });
         }
     }
+    // The batch: one page per class or teacher, each page read and painted
+    // in turn, streamed to one PDF.
+    db::Connection connection;
+    connection.Open(db::windowConnectionString(dir.path()));
+    for (const bool teachers : {false, true}) {
+        batch::BatchDocument document(connection);
+        if (teachers)
+            document.addTeachers(batch::BatchDocument::teachersWithLessons(school));
+        else
+            document.addClasses(batch::BatchDocument::classCodes(school));
+        const QString name =
+            QStringLiteral("batch PDF, %1 %2 pages").arg(document.count()).arg(teachers ? "teacher" : "class");
+        measure(label, qPrintable(name), [&] {
+            const QString path = prefix + (teachers ? QStringLiteral("teachers.pdf") : QStringLiteral("classes.pdf"));
+            return sizeOf(path, document.writePdf(path));
+        });
+    }
+    connection.Close();
     Q_UNUSED(made);
 }
 

@@ -49,8 +49,8 @@ import time
 
 sys.path.insert(0, os.environ['TARNWELL_E2E'])
 import pyatspi
-from accessible import (Program, children, click, descendants, showing, find, key, pick, press, text_of, type_into,
-                        wait_for)
+from accessible import (Program, children, click, descendants, do_action, showing, find, key, pick, press, text_of,
+                        type_into, wait_for)
 
 app, shots = sys.argv[1], sys.argv[2]
 
@@ -97,13 +97,20 @@ def from_menu(entry, title):
     return program.window(title)
 
 
+def save_button(dialog):
+    def found():
+        names = [b for b in descendants(dialog, 'push button') if b.name.replace('&', '') in ('Save', '保存(S)', '保存')]
+        return names[0] if names else None
+    return wait_for('the Save button', found)
+
+
 def save_pdf(preview_title, name):
     preview = program.window(preview_title)
     press(find(preview, 'push button', '另存为 PDF…'))
     dialog = program.window('另存为 PDF')
     path = os.path.join(shots, name + '.pdf')
     type_into(find(dialog, 'text', must_be_enabled=True), path)
-    press([b for b in descendants(dialog, 'push button') if b.name.replace('&', '') in ('Save', '保存(S)')][0])
+    press(save_button(dialog))
     program.gone('另存为 PDF')
     wait_for(name + '.pdf', lambda: os.path.exists(path) and os.path.getsize(path) > 0)
     return preview
@@ -233,6 +240,27 @@ press(find(window, 'push button', '打印教师代课报表'))
 preview = save_pdf('DataReport1', 'teacher-report')
 close('DataReport1')
 
+window = from_menu('批量打印与导出', '批量打印与导出')
+do_action(find(window, 'check box', '教师代课表'), 'Toggle')
+shoot(window, 'batch')
+
+
+def save_from(button, name, title):
+    press(button)
+    dialog = program.window(title)
+    path = os.path.join(shots, name)
+    type_into(find(dialog, 'text', must_be_enabled=True), path)
+    press(save_button(dialog))
+    program.gone(title)
+    wait_for(name, lambda: os.path.exists(path) and os.path.getsize(path) > 0)
+
+
+# Every class, then every teacher, in one PDF; and the whole-school sheet.
+save_from(find(find(window, 'panel', '课程表与代课表'), 'push button', '存为 PDF…'), 'batch.pdf', '存为 PDF')
+do_action(find(window, 'check box', '显示教师'), 'Toggle')
+save_from(find(find(window, 'panel', '全校总表'), 'push button', '存为 PDF…'), 'school-sheet.pdf', '存为 PDF')
+close('批量打印与导出')
+
 press(find(menu, 'push button', '作者信息'))
 shoot(program.window('关于本程序'), 'about')
 close('关于本程序')
@@ -263,5 +291,13 @@ done
 for report in class-report teacher-report; do
     pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$work/shots/$report.pdf" "$work/shots/$report-page"
     convert "$work/shots/$report-page.png" -strip "$docs/$report-page.png"
+done
+# A class page and 周明远's page (the sixth: four classes, then staff order)
+# of the batch, and the first sheet of the whole school.
+pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$work/shots/batch.pdf" "$work/shots/batch-class-page"
+pdftoppm -png -r 70 -f 6 -l 6 -singlefile "$work/shots/batch.pdf" "$work/shots/batch-teacher-page"
+pdftoppm -png -r 50 -f 1 -l 1 -singlefile "$work/shots/school-sheet.pdf" "$work/shots/school-sheet-page"
+for page in batch-class-page batch-teacher-page school-sheet-page; do
+    convert "$work/shots/$page.png" -strip "$docs/$page.png"
 done
 ls -l "$docs"

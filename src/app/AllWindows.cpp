@@ -3,6 +3,7 @@
 #include "arrangement/ArrangementWindows.h"
 #include "autoarrange/AutoArrangeWindows.h"
 #include "backupui/BackupWindows.h"
+#include "batch/BatchWindows.h"
 #include "clashlist/ClashListWindows.h"
 #include "query/QueryWindows.h"
 #include "reports/ReportWindows.h"
@@ -24,4 +25,5 @@ void registerAllWindows(shell::Forms &forms)
     clashlist::registerClashListWindows(forms);
     staffimportui::registerStaffImportWindows(forms);
     backupui::registerBackupWindows(forms);
+    batch::registerBatchWindows(forms);
 }

@@ -39,7 +39,17 @@ struct TeacherCells
 {
     WorkTables::Cells subjects = blankCells();
     WorkTables::Cells classes = blankCells();
+    std::array<int, week::kWeekdays> lessons{};
 };
+
+// The first lesson of a cell replaces its blank; each further one is added.
+void addToCell(QString &cell, int lessonsBefore, const QString &text)
+{
+    if (lessonsBefore == 0)
+        cell = cellText(text);
+    else
+        cell += WorkTables::doubleBookingSeparator() + cellText(text);
+}
 
 } // namespace
 
@@ -60,16 +70,57 @@ Lessons WorkTables::classLessonsByPeriod(const QString &classCode) const
     return lessons;
 }
 
+QStringList WorkTables::classTableFields()
+{
+    return {QStringLiteral("iTimeN"), QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w3"),
+            QStringLiteral("w4"), QStringLiteral("w5")};
+}
+
+QStringList WorkTables::teacherTableFields()
+{
+    return {QStringLiteral("iTimeN"),      QStringLiteral("cSubject1"),   QStringLiteral("cSubject2"),
+            QStringLiteral("cSubject3"),   QStringLiteral("cSubject4"),   QStringLiteral("cSubject5"),
+            QStringLiteral("cClassCode1"), QStringLiteral("cClassCode2"), QStringLiteral("cClassCode3"),
+            QStringLiteral("cClassCode4"), QStringLiteral("cClassCode5")};
+}
+
+QList<QVariantList> WorkTables::classPeriodRows(const QString &classCode) const
+{
+    QList<QVariantList> rows;
+    const Lessons lessons = classLessonsByPeriod(classCode);
+    assembleTenPeriods<Cells>(
+        lessons, blankCells(), [](Cells &cells, const Lesson &lesson) { cells[lesson.weekday - 1] = cellText(lesson.subject); },
+        [&rows](int period, const Cells &cells) {
+            rows.append(QVariantList{period, cells[0], cells[1], cells[2], cells[3], cells[4]});
+        });
+    return rows;
+}
+
+QList<QVariantList> WorkTables::teacherPeriodRows(const QString &teacher) const
+{
+    QList<QVariantList> rows;
+    const Lessons lessons = TeacherWeek(m_reader).lessonsByPeriod(teacher);
+    assembleTenPeriods<TeacherCells>(
+        lessons, TeacherCells{},
+        [](TeacherCells &cells, const Lesson &lesson) {
+            const int day = lesson.weekday - 1;
+            addToCell(cells.subjects[day], cells.lessons[day], lesson.subject);
+            addToCell(cells.classes[day], cells.lessons[day], lesson.classCode);
+            ++cells.lessons[day];
+        },
+        [&rows](int period, const TeacherCells &c) {
+            rows.append(QVariantList{period, c.subjects[0], c.subjects[1], c.subjects[2], c.subjects[3], c.subjects[4],
+                                     c.classes[0], c.classes[1], c.classes[2], c.classes[3], c.classes[4]});
+        });
+    return rows;
+}
+
 void WorkTables::fillClassTable(const QString &classCode)
 {
     db::Transaction transaction(m_writer);
     m_writer.Execute(kEmptyClassTable);
-    const Lessons lessons = classLessonsByPeriod(classCode);
-    assembleTenPeriods<Cells>(
-        lessons, blankCells(), [](Cells &cells, const Lesson &lesson) { cells[lesson.weekday - 1] = cellText(lesson.subject); },
-        [this](int period, const Cells &cells) {
-            m_writer.Execute(kInsertClassPeriod, {period, cells[0], cells[1], cells[2], cells[3], cells[4]});
-        });
+    for (const QVariantList &row : classPeriodRows(classCode))
+        m_writer.Execute(kInsertClassPeriod, row);
     transaction.commit();
 }
 
@@ -77,18 +128,8 @@ void WorkTables::fillTeacherTable(const QString &teacher)
 {
     db::Transaction transaction(m_writer);
     m_writer.Execute(kEmptyTeacherTable);
-    const Lessons lessons = TeacherWeek(m_reader).lessonsByPeriod(teacher);
-    assembleTenPeriods<TeacherCells>(
-        lessons, TeacherCells{},
-        [](TeacherCells &cells, const Lesson &lesson) {
-            cells.subjects[lesson.weekday - 1] = cellText(lesson.subject);
-            cells.classes[lesson.weekday - 1] = cellText(lesson.classCode);
-        },
-        [this](int period, const TeacherCells &c) {
-            m_writer.Execute(kInsertTeacherPeriod,
-                             {period, c.subjects[0], c.subjects[1], c.subjects[2], c.subjects[3], c.subjects[4],
-                              c.classes[0], c.classes[1], c.classes[2], c.classes[3], c.classes[4]});
-        });
+    for (const QVariantList &row : teacherPeriodRows(teacher))
+        m_writer.Execute(kInsertTeacherPeriod, row);
     transaction.commit();
 }
 

@@ -4,6 +4,7 @@
 #include "domain/Lesson.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <array>
 #include <functional>
@@ -29,7 +30,18 @@ public:
     // transaction: a failure leaves the previous rows in place, never half
     // a week. An empty cell holds one blank. Throws db::DbError.
     void fillClassTable(const QString &classCode);
+    // A teacher booked in two or more classes at once gets every lesson in
+    // the cell, joined by doubleBookingSeparator(): "1.1/1.2" beside
+    // "数学/数学", so that whoever reads the table sees each lesson.
     void fillTeacherTable(const QString &teacher);
+
+    // The ten rows a fill writes, as values in the columns of tableFields():
+    // for printing a page without going through the table. Throws db::DbError.
+    QList<QVariantList> classPeriodRows(const QString &classCode) const;
+    QList<QVariantList> teacherPeriodRows(const QString &teacher) const;
+    static QStringList classTableFields();
+    static QStringList teacherTableFields();
+    static QString doubleBookingSeparator() { return QStringLiteral("/"); }
 
     // The class's lessons by period; within a period, in stored order.
     Lessons classLessonsByPeriod(const QString &classCode) const;

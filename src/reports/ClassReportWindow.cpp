@@ -106,7 +106,8 @@ void ClassReportWindow::FillWorkTable()
 void ClassReportWindow::onCommand1Clicked()
 {
     m_classCode = gradeCombox->currentText().trimmed() + QLatin1Char('.') + classCombox->currentText().trimmed();
-    fillCloseAndShow(this, QStringLiteral("班级课程报表"), [this] { FillWorkTable(); }, classRepLayout());
+    fillCloseAndShow(this, QStringLiteral("班级课程报表"), [this] { FillWorkTable(); }, classRepLayout(),
+                     classRepSubject(m_classCode));
 }
 
 } // namespace reports

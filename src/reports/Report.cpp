@@ -128,6 +128,46 @@ Report::Report(ReportLayout layout, ReportData data)
 {
 }
 
+QString Report::safeFileName(const QString &stem)
+{
+    QString safe;
+    safe.reserve(stem.size());
+    for (const QChar c : stem) {
+        const bool refused = c.category() == QChar::Other_Control || QStringLiteral("\\/:*?\"<>|").contains(c);
+        safe += refused ? QLatin1Char('_') : c;
+    }
+    while (!safe.isEmpty() && (safe.front().isSpace() || safe.front() == QLatin1Char('.')))
+        safe.remove(0, 1);
+    while (!safe.isEmpty() && (safe.back().isSpace() || safe.back() == QLatin1Char('.')))
+        safe.chop(1);
+    return safe;
+}
+
+QString Report::suggestedFileName() const
+{
+    QString stem = safeFileName(m_subject.fileStem);
+    if (stem.isEmpty())
+        stem = m_layout.name;
+    return stem + QStringLiteral(".pdf");
+}
+
+QRectF Report::subjectLineRectTw() const
+{
+    const ReportSection &header = m_layout.section(SectionRole::ReportHeader);
+    // Beside the title's box, never over it, to the report's right edge.
+    constexpr int kGapTw = 170;
+    int titleRight = 0;
+    int height = header.height;
+    for (const ReportControl &control : header.controls) {
+        if (control.kind == ControlKind::Label) {
+            titleRight = qMax(titleRight, control.left + control.width);
+            height = control.height;
+        }
+    }
+    const int left = titleRight + kGapTw;
+    return QRectF(left, 0, qMax(0, m_layout.reportWidth - left), height);
+}
+
 QPageLayout Report::defaultPageLayout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0));
@@ -173,6 +213,48 @@ QFont Report::fittedFont(const QFont &font, const QString &text, const QSizeF &b
     return fitted;
 }
 
+namespace {
+
+// Two or more lessons in one cell: each on its own line, all in one size
+// that fits, on a tint, the class box with the mark in its corner, so that
+// the double booking shows in black and white too.
+void paintStacked(QPainter &painter, const ReportControl &control, QStringList parts, const QRectF &box)
+{
+    for (QString &part : parts)
+        part = part.trimmed();
+    painter.fillRect(box, QColor(255, 228, 196));
+    if (control.marksDoubleBooking) {
+        QFont markFont = shell::kaiTi(6.0, true);
+        painter.setFont(markFont);
+        painter.setPen(QColor(160, 0, 0));
+        painter.drawText(box.adjusted(box.width() * 0.03, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         doubleBookingMark());
+    }
+    const QSizeF line(box.width() * 0.8, box.height() / parts.size());
+    QString widest;
+    qreal widestAdvance = -1;
+    const QFont base = controlFont(control);
+    const QFontMetricsF metrics(base, painter.device());
+    for (const QString &part : parts) {
+        const qreal advance = metrics.horizontalAdvance(part);
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = part;
+        }
+    }
+    QFont font = Report::fittedFont(base, widest, line, *painter.device());
+    constexpr qreal kSmallestReadablePt = 5.0;
+    font.setPointSizeF(qMax(font.pointSizeF(), kSmallestReadablePt));
+    painter.setFont(font);
+    painter.setPen(control.color.isValid() ? control.color : QColor(Qt::black));
+    for (int i = 0; i < parts.size(); ++i) {
+        const QRectF row(box.left(), box.top() + i * line.height(), box.width(), line.height());
+        painter.drawText(row, Qt::AlignCenter | Qt::TextSingleLine, parts.at(i));
+    }
+}
+
+} // namespace
+
 void Report::paintSection(QPainter &painter, const TwipsScale &scale, const PlacedSection &placed) const
 {
     const ReportSection &section = m_layout.section(placed.role);
@@ -195,6 +277,12 @@ void Report::paintSection(QPainter &painter, const TwipsScale &scale, const Plac
         if (text.trimmed().isEmpty())
             continue;
         const QRectF box = scale.rect(left, top, control.width, control.height);
+        const QString decider =
+            control.stackDecidedBy.isEmpty() ? text : m_data.value(placed.row, control.stackDecidedBy);
+        if (!control.stackSeparator.isEmpty() && decider.contains(control.stackSeparator)) {
+            paintStacked(painter, control, text.split(control.stackSeparator), box);
+            continue;
+        }
         // One line is drawn, every line break and tab a blank: measure that.
         QString shown = text;
         for (QChar &c : shown) {
@@ -215,6 +303,21 @@ void Report::paintSection(QPainter &painter, const TwipsScale &scale, const Plac
     }
 }
 
+void Report::paintSubjectLine(QPainter &painter, const TwipsScale &scale, const PlacedSection &placed) const
+{
+    if (placed.role != SectionRole::ReportHeader || m_subject.nameLine.trimmed().isEmpty())
+        return;
+    const QRectF tw = subjectLineRectTw();
+    const QRectF box = scale.rect(m_layout.leftMargin + tw.left(), placed.top + tw.top(), tw.width(), tw.height());
+    if (box.width() <= 0)
+        return;
+    constexpr double kSubjectLinePt = 12.0;
+    const QFont font = fittedFont(shell::kaiTi(kSubjectLinePt, true), m_subject.nameLine, box.size(), *painter.device());
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_subject.nameLine);
+}
+
 void Report::paintPage(int page, QPainter &painter) const
 {
     const QPageLayout paper = pageLayoutOf(painter.device());
@@ -226,8 +329,10 @@ void Report::paintPage(int page, QPainter &painter) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const PlacedSection &placed : laidOut.at(page).sections)
+    for (const PlacedSection &placed : laidOut.at(page).sections) {
         paintSection(painter, scale, placed);
+        paintSubjectLine(painter, scale, placed);
+    }
     painter.restore();
 }
 
@@ -251,6 +356,38 @@ bool Report::render(QPagedPaintDevice &device) const
         paintPage(page, painter);
     }
     return painter.end();
+}
+
+DocumentOutcome renderDocument(QPagedPaintDevice &device, int reportCount, const ReportSource &source,
+                               const DocumentProgress &progress)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return DocumentOutcome::Failed;
+    const QPageLayout paper = device.pageLayout();
+    painter.translate(paper.fullRectPixels(device.logicalDpiX()).topLeft()
+                      - paper.paintRectPixels(device.logicalDpiX()).topLeft());
+    const int paperHeightTw = qRound(paper.fullRect(QPageLayout::Point).height() * kPointsToTwips);
+    bool firstPage = true;
+    for (int index = 0; index < reportCount; ++index) {
+        if (progress && !progress(index, reportCount)) {
+            painter.end();
+            return DocumentOutcome::Cancelled;
+        }
+        const std::shared_ptr<const Report> report = source(index);
+        if (!report)
+            continue;
+        const int pages = paginate(report->layout(), int(report->data().rows.size()), paperHeightTw).size();
+        for (int page = 0; page < pages; ++page) {
+            if (!firstPage)
+                device.newPage();
+            firstPage = false;
+            report->paintPage(page, painter);
+        }
+    }
+    if (progress)
+        progress(reportCount, reportCount);
+    return painter.end() ? DocumentOutcome::Rendered : DocumentOutcome::Failed;
 }
 
 bool Report::writePdf(const QString &path, QString *error) const

@@ -8,6 +8,9 @@
 #include <QSizeF>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class QFont;
 class QImage;
 class QPagedPaintDevice;
@@ -86,6 +89,18 @@ public:
     const ReportLayout &layout() const { return m_layout; }
     const ReportData &data() const { return m_data; }
 
+    // Whom the report is about: its line is printed in the report header,
+    // right of the title's box, and its stem names a saved PDF.
+    void setSubject(const ReportSubject &subject) { m_subject = subject; }
+    const ReportSubject &subject() const { return m_subject; }
+    // "课程表-3.2.pdf"; without a subject the layout's name ("classRep.pdf").
+    QString suggestedFileName() const;
+    // Characters no file system takes (\ / : * ? " < > | and controls)
+    // become "_"; blanks and dots at the ends go.
+    static QString safeFileName(const QString &stem);
+    // Where the subject line prints, in twips from the section's corner.
+    QRectF subjectLineRectTw() const;
+
     // Landscape A4 unless set otherwise: both layouts are wider than the
     // printable width of a portrait page.
     static QPageLayout defaultPageLayout();
@@ -111,6 +126,7 @@ public:
     static QFont fittedFont(const QFont &font, const QString &text, const QSizeF &box, const QPaintDevice &device);
 
 private:
+    void paintSubjectLine(QPainter &painter, const TwipsScale &scale, const PlacedSection &placed) const;
     void paintSection(QPainter &painter, const TwipsScale &scale, const PlacedSection &placed) const;
     // The paper of a printer or PDF writer, else the report's own.
     QPageLayout pageLayoutOf(const QPaintDevice *device) const;
@@ -118,6 +134,19 @@ private:
     ReportLayout m_layout;
     ReportData m_data;
     QPageLayout m_page;
+    ReportSubject m_subject;
 };
+
+// Many reports as one document: each starts on a new page, and the source
+// makes them one at a time, so that a report is dropped once its pages are
+// painted and memory does not grow with the number of reports.
+using ReportSource = std::function<std::shared_ptr<const Report>(int index)>;
+// Told after each report; returning false stops the document.
+using DocumentProgress = std::function<bool(int done, int total)>;
+
+enum class DocumentOutcome { Rendered, Cancelled, Failed };
+
+DocumentOutcome renderDocument(QPagedPaintDevice &device, int reportCount, const ReportSource &source,
+                               const DocumentProgress &progress = {});
 
 } // namespace reports

@@ -26,6 +26,14 @@ struct ReportControl
     bool bold = true;
     QColor color;        // invalid: the default (black)
     bool centred = true;
+    // A text box whose value holds this separator prints each part on a
+    // line of its own, smaller where needed, on a tinted cell; with
+    // marksDoubleBooking the cell also carries the double-booking mark.
+    // The field whose value decides (empty: the box's own), so that a
+    // subject whose name holds the separator stays one lesson.
+    QString stackSeparator;
+    QString stackDecidedBy;
+    bool marksDoubleBooking = false;
 };
 
 enum class SectionRole { ReportHeader, PageHeader, Detail, PageFooter, ReportFooter };
@@ -57,6 +65,20 @@ struct ReportLayout
     // The section that holds the named control, or nullptr.
     const ReportSection *sectionOf(const QString &controlName) const;
 };
+
+// Who one printed report is about: the line printed beside the title
+// ("班级：3.2") and the name a saved PDF is offered under ("课程表-3.2").
+struct ReportSubject
+{
+    QString nameLine;
+    QString fileStem;
+};
+
+ReportSubject classRepSubject(const QString &classCode);
+ReportSubject trRepSubject(const QString &teacher);
+
+// The mark of a cell that holds two or more lessons at once.
+inline QString doubleBookingMark() { return QStringLiteral("※"); }
 
 // The two printed reports of the program.
 ReportLayout classRepLayout(); // the class timetable, fed by command ct

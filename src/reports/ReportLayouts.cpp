@@ -82,7 +82,33 @@ ReportSection section(const char *name, SectionRole role, int height, QList<Repo
     return ReportSection{QString::fromLatin1(name), role, height, std::move(controls)};
 }
 
+// A teacher's cell holds every lesson of a double booking, joined as the
+// work table joins them; the class box carries the mark.
+void stackDoubleBookings(ReportLayout &layout)
+{
+    for (ReportSection &s : layout.sections) {
+        for (ReportControl &c : s.controls) {
+            const bool classBox = c.field.startsWith(QLatin1String("cClassCode"));
+            if (classBox || c.field.startsWith(QLatin1String("cSubject"))) {
+                c.stackSeparator = QStringLiteral("/");
+                c.stackDecidedBy = QStringLiteral("cClassCode") + c.field.right(1);
+                c.marksDoubleBooking = classBox;
+            }
+        }
+    }
+}
+
 } // namespace
+
+ReportSubject classRepSubject(const QString &classCode)
+{
+    return {QStringLiteral("班级：") + classCode, QStringLiteral("课程表-") + classCode};
+}
+
+ReportSubject trRepSubject(const QString &teacher)
+{
+    return {QStringLiteral("教师：") + teacher, QStringLiteral("代课表-") + teacher};
+}
 
 ReportLayout classRepLayout()
 {
@@ -158,6 +184,7 @@ ReportLayout trRepLayout()
         section("Section3", SectionRole::PageFooter, 30),
         section("Section5", SectionRole::ReportFooter, 45),
     };
+    stackDoubleBookings(r);
     return r;
 }
 

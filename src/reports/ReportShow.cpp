@@ -34,7 +34,7 @@ const auto kSavePdfTitle = QStringLiteral("另存为 PDF");
 void savePdf(QWidget *preview, const Report &report)
 {
     const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                  .filePath(report.layout().name + QStringLiteral(".pdf"));
+                                  .filePath(report.suggestedFileName());
     QString path = QFileDialog::getSaveFileName(preview, kSavePdfTitle, suggested,
                                                 QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
@@ -64,10 +64,11 @@ void setReportViewer(ReportViewer viewer)
     viewerSlot() = std::move(viewer);
 }
 
-void showReport(const ReportLayout &layout)
+void showReport(const ReportLayout &layout, const ReportSubject &subject)
 {
     db::Recordset &rows = DataEnv::instance().run(layout.dataMember);
     auto report = std::make_shared<Report>(layout, ReportData::fromRecordset(rows));
+    report->setSubject(subject);
     if (viewerSlot())
         viewerSlot()(report);
     else
@@ -108,7 +109,7 @@ QPrintPreviewDialog *openPreview(std::shared_ptr<Report> report)
 }
 
 void fillCloseAndShow(shell::Form *chooser, const QString &reportName, const std::function<void()> &fill,
-                      const ReportLayout &layout)
+                      const ReportLayout &layout, const ReportSubject &subject)
 {
     bool filled = false;
     try {
@@ -124,7 +125,7 @@ void fillCloseAndShow(shell::Form *chooser, const QString &reportName, const std
     if (!filled)
         return;
     try {
-        showReport(layout);
+        showReport(layout, subject);
     } catch (const db::DbError &error) {
         shell::MsgBox(nullptr, QStringLiteral("无法显示%1：读取数据库时出错。\n\n").arg(reportName) + error.userMessage(),
                       shell::MsgButtons::Ok, shell::MsgIcon::Warning, reportName);

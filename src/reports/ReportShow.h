@@ -23,7 +23,7 @@ void setReportViewer(ReportViewer viewer);
 // Reads the rows of the layout's command from DataEnv at this moment and
 // shows the report modelessly: it returns at once. Throws db::DbError when
 // the rows cannot be read.
-void showReport(const ReportLayout &layout);
+void showReport(const ReportLayout &layout, const ReportSubject &subject = {});
 
 // The real viewer: a modeless print preview titled after the report, from
 // which the user prints or saves a PDF. It lives until the user closes it.
@@ -34,6 +34,6 @@ QPrintPreviewDialog *openPreview(std::shared_ptr<Report> report);
 // failure is said in a warning naming the report ("班级课程报表"), and a
 // fill that failed shows no report of stale rows.
 void fillCloseAndShow(shell::Form *chooser, const QString &reportName, const std::function<void()> &fill,
-                      const ReportLayout &layout);
+                      const ReportLayout &layout, const ReportSubject &subject = {});
 
 } // namespace reports

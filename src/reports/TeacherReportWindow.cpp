@@ -105,7 +105,8 @@ void TeacherReportWindow::FillWorkTable()
 void TeacherReportWindow::onCommand1Clicked()
 {
     m_teacherName = teacherCombox->currentText().trimmed();
-    fillCloseAndShow(this, QStringLiteral("教师代课报表"), [this] { FillWorkTable(); }, trRepLayout());
+    fillCloseAndShow(this, QStringLiteral("教师代课报表"), [this] { FillWorkTable(); }, trRepLayout(),
+                     trRepSubject(m_teacherName));
 }
 
 } // namespace reports

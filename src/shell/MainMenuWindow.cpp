@@ -57,6 +57,7 @@ const QStringList &MainMenuWindow::operations()
         QStringLiteral("教职员入库信息"), QStringLiteral("排课管理"),   QStringLiteral("教职员带课查询"),
         QStringLiteral("本学期课程设置"), QStringLiteral("打印课程表"), QStringLiteral("打印教师代课表"),
         QStringLiteral("全校重课一览"),   QStringLiteral("空闲教师查询"),
+        QStringLiteral("批量打印与导出"),
         QStringLiteral("导入教职员"),     QStringLiteral("备份数据库"),     QStringLiteral("恢复数据库"),
     };
     return entries;
@@ -68,6 +69,7 @@ const QStringList &MainMenuWindow::operationWindows()
         QStringLiteral("Form1"), QStringLiteral("Form2"), QStringLiteral("Form3"),
         QStringLiteral("Form4"), QStringLiteral("Form5"), QStringLiteral("Form6"),
         QStringLiteral("frmClashList"), QStringLiteral("frmFreeTeachers"),
+        QStringLiteral("frmBatchOutput"),
         QStringLiteral("frmStaffImport"), QStringLiteral("frmBackup"), QStringLiteral("frmRestore"),
     };
     return windows;

@@ -453,9 +453,13 @@ private slots:
         QTest::newRow("last lesson in period 10")
             << staff << QStringList{"1.1|音乐|王芳"} << QStringList{"1.1|5|10|音乐", "1.1|3|1|音乐"} << QString()
             << QStringList{"1:3:音乐:1.1", "10:5:音乐:1.1"};
-        QTest::newRow("two classes at once: the later lesson fills both cells")
+        QTest::newRow("two classes at once: both lessons in the cells, in stored order")
             << staff << QStringList{"1.1|语文|王芳", "1.2|历史|王芳"}
-            << QStringList{"1.1|2|3|语文", "1.2|2|3|历史"} << QString() << QStringList{"3:2:历史:1.2"};
+            << QStringList{"1.1|2|3|语文", "1.2|2|3|历史"} << QString() << QStringList{"3:2:语文/历史:1.1/1.2"};
+        QTest::newRow("three classes at once")
+            << staff << QStringList{"1.1|语文|王芳", "1.2|历史|王芳", "2.1|语文|王芳"}
+            << QStringList{"2.1|5|9|语文", "1.1|5|9|语文", "1.2|5|9|历史", "1.1|1|9|语文"} << QString()
+            << QStringList{"9:5:语文/语文/历史:2.1/1.1/1.2", "9:1:语文:1.1"};
         QTest::newRow("one subject in two classes")
             << staff << QStringList{"2.1|英语|王芳", "2.2|英语|王芳"}
             << QStringList{"2.1|1|1|英语", "2.2|3|1|英语", "2.2|1|2|英语"} << QString()

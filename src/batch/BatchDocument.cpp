@@ -1,0 +1,127 @@
+#include "batch/BatchDocument.h"
+
+#include "data/Connection.h"
+#include "domain/WorkTables.h"
+#include "export/SchoolTimetable.h"
+
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace batch {
+
+namespace {
+
+reports::ReportData asReportData(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    reports::ReportData data;
+    data.fields = fields;
+    data.rows.reserve(rows.size());
+    for (const QVariantList &row : rows) {
+        QStringList texts;
+        texts.reserve(row.size());
+        for (const QVariant &value : row)
+            texts << value.toString();
+        data.rows << texts;
+    }
+    return data;
+}
+
+} // namespace
+
+BatchDocument::BatchDocument(db::Connection &connection)
+    : m_connection(connection)
+{
+}
+
+void BatchDocument::addClasses(const QStringList &codes)
+{
+    for (const QString &code : codes)
+        m_entries << Entry{Kind::Class, code};
+}
+
+void BatchDocument::addTeachers(const QStringList &names)
+{
+    for (const QString &name : names)
+        m_entries << Entry{Kind::Teacher, name};
+}
+
+std::shared_ptr<const reports::Report> BatchDocument::report(int index) const
+{
+    const Entry &entry = m_entries.at(index);
+    // Only reads: the work tables themselves are left to the choosers.
+    const domain::WorkTables tables(m_connection, m_connection);
+    std::shared_ptr<reports::Report> report;
+    if (entry.kind == Kind::Class) {
+        report = std::make_shared<reports::Report>(
+            reports::classRepLayout(),
+            asReportData(domain::WorkTables::classTableFields(), tables.classPeriodRows(entry.key)));
+        report->setSubject(reports::classRepSubject(entry.key));
+    } else {
+        report = std::make_shared<reports::Report>(
+            reports::trRepLayout(),
+            asReportData(domain::WorkTables::teacherTableFields(), tables.teacherPeriodRows(entry.key)));
+        report->setSubject(reports::trRepSubject(entry.key));
+    }
+    return report;
+}
+
+reports::DocumentOutcome BatchDocument::render(QPagedPaintDevice &device, const exporting::Progress &progress) const
+{
+    return reports::renderDocument(
+        device, count(), [this](int index) { return report(index); }, progress);
+}
+
+exporting::ExportResult BatchDocument::writePdf(const QString &path, const exporting::Progress &progress) const
+{
+    return exporting::writeAtomically(path, [&](QSaveFile &file) {
+        QPdfWriter writer(&file);
+        writer.setTitle(QStringLiteral("课程表"));
+        writer.setCreator(QStringLiteral("Tarnwell"));
+        writer.setPageLayout(reports::Report::defaultPageLayout());
+        switch (render(writer, progress)) {
+        case reports::DocumentOutcome::Rendered:
+            return exporting::ExportResult::written(path);
+        case reports::DocumentOutcome::Cancelled:
+            return exporting::ExportResult::cancelledAt(path);
+        case reports::DocumentOutcome::Failed:
+            break;
+        }
+        return exporting::ExportResult::failed(path, exporting::cannotWriteMessage(path, file));
+    });
+}
+
+QString BatchDocument::gradeOf(const QString &classCode)
+{
+    return classCode.section(QLatin1Char('.'), 0, 0).trimmed();
+}
+
+QStringList BatchDocument::grades(const exporting::SchoolTimetable &school)
+{
+    QStringList grades;
+    for (const exporting::ClassWeek &c : school.classes()) {
+        const QString grade = gradeOf(c.code);
+        if (!grade.isEmpty() && !grades.contains(grade))
+            grades << grade;
+    }
+    return grades;
+}
+
+QStringList BatchDocument::classCodes(const exporting::SchoolTimetable &school, const QString &grade)
+{
+    QStringList codes;
+    for (const exporting::ClassWeek &c : school.classes()) {
+        if (grade.isEmpty() || gradeOf(c.code) == grade.trimmed())
+            codes << c.code;
+    }
+    return codes;
+}
+
+QStringList BatchDocument::teachersWithLessons(const exporting::SchoolTimetable &school)
+{
+    QStringList names;
+    for (const exporting::TeacherWeek &t : school.teachersWithLessons())
+        names << t.name;
+    return names;
+}
+
+} // namespace batch

@@ -1,0 +1,638 @@
+#include "batch/BatchWindow.h"
+
+#include "batch/BatchDocument.h"
+#include "data/AppFolder.h"
+#include "data/DbError.h"
+#include "export/CalendarSettings.h"
+#include "export/CsvExport.h"
+#include "export/IcsExport.h"
+#include "export/SchoolSheet.h"
+#include "export/XlsxExport.h"
+#include "reports/Report.h"
+#include "shell/Twips.h"
+#include "shell/UiServices.h"
+
+#include <QCheckBox>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace batch {
+
+namespace {
+
+QPushButton *button(const char *name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+template <typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// The painter of a printer or PDF writer starts at the printable area; the
+// sheet measures from the paper's corner.
+void alignToPaper(QPainter &painter, QPagedPaintDevice &device)
+{
+    const QPageLayout paper = device.pageLayout();
+    painter.translate(paper.fullRectPixels(device.logicalDpiX()).topLeft()
+                      - paper.paintRectPixels(device.logicalDpiX()).topLeft());
+}
+
+} // namespace
+
+BatchWindow::BatchWindow()
+    : Form(kFormName)
+{
+    setWindowTitle(title());
+    shell::setBackColor(this, shell::vbColor(shell::kActiveBorder));
+    setClientSizeTw(7800, 8400);
+    setDesignPositionTw(2400, 900);
+
+    // The timetables, one page each.
+    grpReports = named(new QGroupBox(QStringLiteral("课程表与代课表"), this), "grpReports");
+    chkClasses = named(new QCheckBox(QStringLiteral("班级课程表"), grpReports), "chkClasses");
+    chkClasses->setChecked(true);
+    optAllClasses = named(new QRadioButton(QStringLiteral("全部班级"), grpReports), "optAllClasses");
+    optAllClasses->setChecked(true);
+    optGrade = named(new QRadioButton(QStringLiteral("一个年级："), grpReports), "optGrade");
+    cboGrade = named(new QComboBox(grpReports), "cboGrade");
+    cboGrade->setAccessibleName(QStringLiteral("年级"));
+    chkTeachers = named(new QCheckBox(QStringLiteral("教师代课表"), grpReports), "chkTeachers");
+    optAllTeachers = named(new QRadioButton(QStringLiteral("全部有课的教师"), grpReports), "optAllTeachers");
+    optAllTeachers->setChecked(true);
+    optChosenTeachers = named(new QRadioButton(QStringLiteral("选定的教师："), grpReports), "optChosenTeachers");
+    lstTeachers = named(new QListWidget(grpReports), "lstTeachers");
+    lstTeachers->setAccessibleName(QStringLiteral("选定的教师"));
+    lstTeachers->setUniformItemSizes(true);
+    cmdPreview = button("cmdPreview", QStringLiteral("预览"), grpReports);
+    cmdPrint = button("cmdPrint", QStringLiteral("打印…"), grpReports);
+    cmdSavePdf = button("cmdSavePdf", QStringLiteral("存为 PDF…"), grpReports);
+
+    auto *classScope = new QButtonGroup(this);
+    classScope->addButton(optAllClasses);
+    classScope->addButton(optGrade);
+    auto *teacherScope = new QButtonGroup(this);
+    teacherScope->addButton(optAllTeachers);
+    teacherScope->addButton(optChosenTeachers);
+
+    auto *reports = new QGridLayout(grpReports);
+    reports->addWidget(chkClasses, 0, 0, 1, 3);
+    reports->addWidget(optAllClasses, 1, 1);
+    reports->addWidget(optGrade, 2, 1);
+    reports->addWidget(cboGrade, 2, 2);
+    reports->addWidget(chkTeachers, 3, 0, 1, 3);
+    reports->addWidget(optAllTeachers, 4, 1);
+    reports->addWidget(optChosenTeachers, 5, 1, Qt::AlignTop);
+    reports->addWidget(lstTeachers, 5, 2);
+    reports->setColumnMinimumWidth(0, 16);
+    reports->setColumnStretch(2, 1);
+    auto *reportButtons = new QHBoxLayout;
+    reportButtons->addStretch(1);
+    reportButtons->addWidget(cmdPreview);
+    reportButtons->addWidget(cmdPrint);
+    reportButtons->addWidget(cmdSavePdf);
+    reports->addLayout(reportButtons, 6, 0, 1, 3);
+
+    // The whole school on a few large sheets.
+    grpSheet = named(new QGroupBox(QStringLiteral("全校总表"), this), "grpSheet");
+    cboPaper = named(new QComboBox(grpSheet), "cboPaper");
+    cboPaper->addItem(QStringLiteral("A3 横向"), int(exporting::SheetOptions::Paper::A3));
+    cboPaper->addItem(QStringLiteral("A4 横向"), int(exporting::SheetOptions::Paper::A4));
+    cboPaper->setAccessibleName(QStringLiteral("纸张"));
+    chkSheetTeachers = named(new QCheckBox(QStringLiteral("显示教师"), grpSheet), "chkSheetTeachers");
+    cmdSheetPreview = button("cmdSheetPreview", QStringLiteral("预览"), grpSheet);
+    cmdSheetPrint = button("cmdSheetPrint", QStringLiteral("打印…"), grpSheet);
+    cmdSheetPdf = button("cmdSheetPdf", QStringLiteral("存为 PDF…"), grpSheet);
+    auto *sheet = new QHBoxLayout(grpSheet);
+    sheet->addWidget(new QLabel(QStringLiteral("纸张："), grpSheet));
+    sheet->addWidget(cboPaper);
+    sheet->addWidget(chkSheetTeachers);
+    sheet->addStretch(1);
+    sheet->addWidget(cmdSheetPreview);
+    sheet->addWidget(cmdSheetPrint);
+    sheet->addWidget(cmdSheetPdf);
+
+    // Files for spreadsheets and calendars.
+    grpExport = named(new QGroupBox(QStringLiteral("导出"), this), "grpExport");
+    cmdCsv = button("cmdCsv", QStringLiteral("全校课程 CSV…"), grpExport);
+    cmdXlsx = button("cmdXlsx", QStringLiteral("全校课程 XLSX…"), grpExport);
+    cboIcsTeacher = named(new QComboBox(grpExport), "cboIcsTeacher");
+    cboIcsTeacher->setAccessibleName(QStringLiteral("日历的教师"));
+    cmdIcs = button("cmdIcs", QStringLiteral("教师日历 .ics…"), grpExport);
+    auto *exports = new QGridLayout(grpExport);
+    exports->addWidget(cmdCsv, 0, 0);
+    exports->addWidget(cmdXlsx, 0, 1);
+    exports->addWidget(new QLabel(QStringLiteral("教师："), grpExport), 1, 0, Qt::AlignRight);
+    exports->addWidget(cboIcsTeacher, 1, 1);
+    exports->addWidget(cmdIcs, 1, 2);
+    exports->setColumnStretch(3, 1);
+
+    lblStatus = named(new QLabel(this), "lblStatus");
+    lblStatus->setWordWrap(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(grpReports, 1);
+    layout->addWidget(grpSheet);
+    layout->addWidget(grpExport);
+    layout->addWidget(lblStatus);
+
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(chkClasses), static_cast<QAbstractButton *>(chkTeachers),
+                               static_cast<QAbstractButton *>(optGrade), static_cast<QAbstractButton *>(optChosenTeachers)})
+        connect(b, &QAbstractButton::toggled, this, &BatchWindow::updateEnabled);
+    connect(cmdPreview, &QPushButton::clicked, this, &BatchWindow::onPreview);
+    connect(cmdPrint, &QPushButton::clicked, this, &BatchWindow::onPrint);
+    connect(cmdSavePdf, &QPushButton::clicked, this, &BatchWindow::onSavePdf);
+    connect(cmdSheetPreview, &QPushButton::clicked, this, &BatchWindow::onSheetPreview);
+    connect(cmdSheetPrint, &QPushButton::clicked, this, &BatchWindow::onSheetPrint);
+    connect(cmdSheetPdf, &QPushButton::clicked, this, &BatchWindow::onSheetPdf);
+    connect(cmdCsv, &QPushButton::clicked, this, &BatchWindow::onCsv);
+    connect(cmdXlsx, &QPushButton::clicked, this, &BatchWindow::onXlsx);
+    connect(cmdIcs, &QPushButton::clicked, this, &BatchWindow::onIcs);
+    updateEnabled();
+}
+
+BatchWindow::~BatchWindow() = default;
+
+void BatchWindow::onFormLoad()
+{
+    reload();
+}
+
+void BatchWindow::onFormUnload(bool &cancel)
+{
+    Q_UNUSED(cancel)
+    m_connection.Close();
+}
+
+bool BatchWindow::ensureOpen()
+{
+    try {
+        if (!m_connection.isOpen())
+            m_connection.Open(db::windowConnectionString(db::appFolder()));
+        return true;
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("无法打开数据库。\n\n") + error.userMessage(), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, title());
+        return false;
+    }
+}
+
+std::optional<exporting::SchoolTimetable> BatchWindow::readSchool()
+{
+    if (!ensureOpen())
+        return std::nullopt;
+    try {
+        return exporting::SchoolTimetable::read(m_connection);
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("读取数据库时出错。\n\n") + error.userMessage(), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, title());
+        return std::nullopt;
+    }
+}
+
+void BatchWindow::reload()
+{
+    shell::BusyPointer busy(this);
+    const auto school = readSchool();
+    if (!school)
+        return;
+    const QString grade = cboGrade->currentText();
+    cboGrade->clear();
+    cboGrade->addItems(BatchDocument::grades(*school));
+    cboGrade->setCurrentIndex(qMax(0, cboGrade->findText(grade)));
+
+    QStringList checked;
+    for (int i = 0; i < lstTeachers->count(); ++i) {
+        if (lstTeachers->item(i)->checkState() == Qt::Checked)
+            checked << lstTeachers->item(i)->text();
+    }
+    lstTeachers->clear();
+    cboIcsTeacher->clear();
+    for (const QString &name : BatchDocument::teachersWithLessons(*school)) {
+        auto *item = new QListWidgetItem(name, lstTeachers);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(checked.contains(name) ? Qt::Checked : Qt::Unchecked);
+        cboIcsTeacher->addItem(name);
+    }
+    lblStatus->setText(QStringLiteral("共 %1 个班级、%2 位有课的教师。")
+                           .arg(school->classes().size())
+                           .arg(lstTeachers->count()));
+    updateEnabled();
+}
+
+void BatchWindow::updateEnabled()
+{
+    optAllClasses->setEnabled(chkClasses->isChecked());
+    optGrade->setEnabled(chkClasses->isChecked());
+    cboGrade->setEnabled(chkClasses->isChecked() && optGrade->isChecked());
+    optAllTeachers->setEnabled(chkTeachers->isChecked());
+    optChosenTeachers->setEnabled(chkTeachers->isChecked());
+    lstTeachers->setEnabled(chkTeachers->isChecked() && optChosenTeachers->isChecked());
+    const bool any = chkClasses->isChecked() || chkTeachers->isChecked();
+    cmdPreview->setEnabled(any);
+    cmdPrint->setEnabled(any);
+    cmdSavePdf->setEnabled(any);
+    cmdIcs->setEnabled(cboIcsTeacher->count() > 0);
+}
+
+QStringList BatchWindow::chosenTeachers() const
+{
+    QStringList names;
+    if (!chkTeachers->isChecked())
+        return names;
+    for (int i = 0; i < lstTeachers->count(); ++i) {
+        if (optAllTeachers->isChecked() || lstTeachers->item(i)->checkState() == Qt::Checked)
+            names << lstTeachers->item(i)->text();
+    }
+    return names;
+}
+
+std::unique_ptr<BatchDocument> BatchWindow::chosenDocument()
+{
+    const auto school = readSchool();
+    if (!school)
+        return nullptr;
+    auto document = std::make_unique<BatchDocument>(m_connection);
+    if (chkClasses->isChecked())
+        document->addClasses(BatchDocument::classCodes(*school, optGrade->isChecked() ? cboGrade->currentText() : QString()));
+    if (chkTeachers->isChecked()) {
+        const QStringList withLessons = BatchDocument::teachersWithLessons(*school);
+        QStringList names = withLessons;
+        if (optChosenTeachers->isChecked()) {
+            // In staff order, whatever order they were ticked in.
+            const QStringList ticked = chosenTeachers();
+            names.clear();
+            for (const QString &name : withLessons) {
+                if (ticked.contains(name))
+                    names << name;
+            }
+        }
+        document->addTeachers(names);
+    }
+    if (document->count() == 0) {
+        shell::MsgBox(this, QStringLiteral("所选范围内没有班级或教师，没有可打印的页。"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, title());
+        return nullptr;
+    }
+    return document;
+}
+
+QString BatchWindow::askSavePath(const QString &caption, const QString &suggested, const QString &filter,
+                                 const QString &suffix)
+{
+    QString path = QFileDialog::getSaveFileName(this, caption, QDir(documentsFolder()).filePath(suggested), filter,
+                                                nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return {};
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + suffix;
+    if (QFileInfo::exists(path)
+        && shell::MsgBox(this, QStringLiteral("文件已经存在，要替换它吗？\n%1").arg(QDir::toNativeSeparators(path)),
+                         shell::MsgButtons::YesNo, shell::MsgIcon::Question, caption)
+               != shell::vbYes)
+        return {};
+    return path;
+}
+
+exporting::ExportResult
+BatchWindow::withProgress(const QString &label,
+                          const std::function<exporting::ExportResult(const exporting::Progress &)> &work)
+{
+    shell::BusyPointer busy(this);
+    QProgressDialog progress(label, QStringLiteral("取消"), 0, 1, this);
+    progress.setObjectName(QStringLiteral("progress"));
+    progress.setWindowTitle(title());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    return work([&](int done, int total) {
+        progress.setMaximum(qMax(1, total));
+        progress.setValue(done);
+        emit progressed(done, total);
+        return !progress.wasCanceled();
+    });
+}
+
+void BatchWindow::tellResult(const exporting::ExportResult &result, const QString &what)
+{
+    switch (result.status) {
+    case exporting::ExportResult::Status::Written:
+        lblStatus->setText(QStringLiteral("%1已保存：%2").arg(what, QDir::toNativeSeparators(result.path)));
+        break;
+    case exporting::ExportResult::Status::Cancelled:
+        lblStatus->setText(QStringLiteral("已取消，%1没有保存。").arg(what));
+        break;
+    case exporting::ExportResult::Status::Failed:
+        lblStatus->setText(QStringLiteral("%1没有保存。").arg(what));
+        shell::MsgBox(this,
+                      QStringLiteral("无法保存%1：\n%2\n\n请另选一个能写入的文件夹，然后再试。").arg(what, result.message),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, title());
+        break;
+    }
+}
+
+void BatchWindow::onPreview()
+{
+    std::shared_ptr<BatchDocument> document = chosenDocument();
+    if (!document)
+        return;
+    auto *preview = new QPrintPreviewDialog(this);
+    preview->setObjectName(QStringLiteral("batchPreview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowTitle(title());
+    preview->setWindowModality(Qt::NonModal);
+    preview->printer()->setFullPage(true);
+    preview->printer()->setPageLayout(reports::Report::defaultPageLayout());
+    preview->printer()->setDocName(QStringLiteral("课程表"));
+    connect(preview, &QPrintPreviewDialog::paintRequested, preview, [this, document](QPrinter *printer) {
+        shell::BusyPointer busy(this);
+        try {
+            document->render(*printer);
+        } catch (const db::DbError &error) {
+            shell::MsgBox(this, QStringLiteral("读取数据库时出错。\n\n") + error.userMessage(), shell::MsgButtons::Ok,
+                          shell::MsgIcon::Warning, title());
+        }
+    });
+    preview->show();
+}
+
+void BatchWindow::onPrint()
+{
+    const std::unique_ptr<BatchDocument> document = chosenDocument();
+    if (!document)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(reports::Report::defaultPageLayout());
+    printer.setDocName(QStringLiteral("课程表"));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(title());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        const auto result = withProgress(QStringLiteral("正在打印 %1 页…").arg(document->count()),
+                                         [&](const exporting::Progress &progress) {
+                                             const auto outcome = document->render(printer, progress);
+                                             if (outcome == reports::DocumentOutcome::Cancelled)
+                                                 printer.abort();
+                                             return outcome == reports::DocumentOutcome::Rendered
+                                                        ? exporting::ExportResult::written(printer.printerName())
+                                                    : outcome == reports::DocumentOutcome::Cancelled
+                                                        ? exporting::ExportResult::cancelledAt(printer.printerName())
+                                                        : exporting::ExportResult::failed(
+                                                              printer.printerName(),
+                                                              QStringLiteral("打印机不能打印。"));
+                                         });
+        if (result.ok())
+            lblStatus->setText(QStringLiteral("已送去打印：%1 页。").arg(document->count()));
+        else
+            tellResult(result, QStringLiteral("打印"));
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("读取数据库时出错，没有打印。\n\n") + error.userMessage(),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, title());
+    }
+}
+
+void BatchWindow::onSavePdf()
+{
+    const std::unique_ptr<BatchDocument> document = chosenDocument();
+    if (!document)
+        return;
+    QString suggested = QStringLiteral("课程表");
+    if (document->count() == 1)
+        suggested = reports::Report::safeFileName(document->report(0)->suggestedFileName());
+    else if (chkClasses->isChecked() && optGrade->isChecked())
+        suggested = reports::Report::safeFileName(QStringLiteral("课程表-%1年级").arg(cboGrade->currentText()));
+    if (!suggested.endsWith(QStringLiteral(".pdf")))
+        suggested += QStringLiteral(".pdf");
+    const QString path = askSavePath(QStringLiteral("存为 PDF"), suggested, QStringLiteral("PDF 文件 (*.pdf)"),
+                                     QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return;
+    try {
+        tellResult(withProgress(QStringLiteral("正在生成 %1 页…").arg(document->count()),
+                                [&](const exporting::Progress &progress) { return document->writePdf(path, progress); }),
+                   QStringLiteral("PDF 文件"));
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("读取数据库时出错，PDF 文件没有保存。\n\n") + error.userMessage(),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, title());
+    }
+}
+
+namespace {
+
+exporting::SheetOptions sheetOptions(const QComboBox *paper, const QCheckBox *teachers)
+{
+    exporting::SheetOptions options;
+    options.paper = exporting::SheetOptions::Paper(paper->currentData().toInt());
+    options.showTeachers = teachers->isChecked();
+    return options;
+}
+
+} // namespace
+
+void BatchWindow::paintSheet(QPagedPaintDevice &device, const exporting::SchoolTimetable &school)
+{
+    const exporting::SchoolSheet sheet(school, sheetOptions(cboPaper, chkSheetTeachers));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return;
+    alignToPaper(painter, device);
+    for (int page = 0; page < sheet.pageCount(); ++page) {
+        if (page > 0)
+            device.newPage();
+        sheet.paintPage(page, painter);
+    }
+    painter.end();
+}
+
+void BatchWindow::onSheetPreview()
+{
+    auto school = readSchool();
+    if (!school)
+        return;
+    auto shared = std::make_shared<exporting::SchoolTimetable>(std::move(*school));
+    const exporting::SchoolSheet sheet(*shared, sheetOptions(cboPaper, chkSheetTeachers));
+    auto *preview = new QPrintPreviewDialog(this);
+    preview->setObjectName(QStringLiteral("sheetPreview"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowTitle(exporting::SchoolSheet::title());
+    preview->setWindowModality(Qt::NonModal);
+    preview->printer()->setFullPage(true);
+    preview->printer()->setPageLayout(sheet.pageLayout());
+    connect(preview, &QPrintPreviewDialog::paintRequested, preview,
+            [this, shared](QPrinter *printer) { paintSheet(*printer, *shared); });
+    preview->show();
+}
+
+void BatchWindow::onSheetPrint()
+{
+    const auto school = readSchool();
+    if (!school)
+        return;
+    const exporting::SchoolSheet sheet(*school, sheetOptions(cboPaper, chkSheetTeachers));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(sheet.pageLayout());
+    printer.setDocName(exporting::SchoolSheet::title());
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(exporting::SchoolSheet::title());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    paintSheet(printer, *school);
+    lblStatus->setText(QStringLiteral("全校总表已送去打印：%1 页。").arg(sheet.pageCount()));
+}
+
+void BatchWindow::onSheetPdf()
+{
+    const auto school = readSchool();
+    if (!school)
+        return;
+    const QString path = askSavePath(QStringLiteral("存为 PDF"), exporting::SchoolSheet::title() + QStringLiteral(".pdf"),
+                                     QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return;
+    const exporting::SchoolSheet sheet(*school, sheetOptions(cboPaper, chkSheetTeachers));
+    tellResult(withProgress(QStringLiteral("正在生成全校总表…"),
+                            [&](const exporting::Progress &progress) { return sheet.writePdf(path, progress); }),
+               exporting::SchoolSheet::title());
+}
+
+void BatchWindow::onCsv()
+{
+    const auto school = readSchool();
+    if (!school)
+        return;
+    const QString path = askSavePath(QStringLiteral("导出 CSV"), QStringLiteral("全校课程.csv"),
+                                     QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    tellResult(withProgress(QStringLiteral("正在导出 CSV…"),
+                            [&](const exporting::Progress &progress) {
+                                return exporting::writeLessonsCsv(*school, path, progress);
+                            }),
+               QStringLiteral("CSV 文件"));
+}
+
+void BatchWindow::onXlsx()
+{
+    const auto school = readSchool();
+    if (!school)
+        return;
+    const QString path = askSavePath(QStringLiteral("导出 XLSX"), QStringLiteral("全校课程.xlsx"),
+                                     QStringLiteral("Excel 工作簿 (*.xlsx)"), QStringLiteral("xlsx"));
+    if (path.isEmpty())
+        return;
+    tellResult(withProgress(QStringLiteral("正在导出 XLSX…"),
+                            [&](const exporting::Progress &progress) {
+                                return exporting::writeSchoolXlsx(*school, path, progress);
+                            }),
+               QStringLiteral("XLSX 文件"));
+}
+
+void BatchWindow::onIcs()
+{
+    const QString teacher = cboIcsTeacher->currentText().trimmed();
+    if (teacher.isEmpty())
+        return;
+    const auto school = readSchool();
+    if (!school)
+        return;
+    const exporting::TeacherWeek *week = school->teacherByName(teacher);
+    if (!week) {
+        shell::MsgBox(this, QStringLiteral("教职员名单中没有“%1”。").arg(teacher), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, title());
+        return;
+    }
+    const QString folder = db::appFolder();
+    exporting::CalendarSettings settings = exporting::CalendarSettings::load(folder);
+    if (!settings.hasTermDates()) {
+        const std::optional<TermDates> dates = askTermDates(this);
+        if (!dates)
+            return;
+        settings.setTerm(dates->start, dates->end);
+        QString error;
+        if (dates->keep && !settings.save(folder, &error))
+            shell::MsgBox(this, QStringLiteral("学期日期未能保存，下次导出时还会询问。\n\n") + error,
+                          shell::MsgButtons::Ok, shell::MsgIcon::Warning, title());
+    }
+    const QString path =
+        askSavePath(QStringLiteral("导出日历"), reports::Report::safeFileName(QStringLiteral("课表-") + teacher) + QStringLiteral(".ics"),
+                    QStringLiteral("iCalendar 文件 (*.ics)"), QStringLiteral("ics"));
+    if (path.isEmpty())
+        return;
+    tellResult(exporting::writeTeacherIcs(*week, settings, path), QStringLiteral("日历文件"));
+}
+
+std::optional<TermDates> askTermDates(QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("termDates"));
+    dialog.setWindowTitle(QStringLiteral("学期日期"));
+    auto *explain = new QLabel(QStringLiteral("日历中的每节课从学期的第一天起每周重复，到最后一天为止。"), &dialog);
+    explain->setWordWrap(true);
+    const QDate today = QDate::currentDate();
+    auto *start = named(new QDateEdit(today, &dialog), "dteStart");
+    auto *end = named(new QDateEdit(today.addDays(7 * 20 - 3), &dialog), "dteEnd");
+    for (QDateEdit *edit : {start, end}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    auto *keep = named(new QCheckBox(QStringLiteral("保存这些日期，以后导出不再询问"), &dialog), "chkKeep");
+    keep->setChecked(true);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(explain);
+    form->addRow(QStringLiteral("学期开始："), start);
+    form->addRow(QStringLiteral("学期结束："), end);
+    form->addRow(keep);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (end->date() < start->date()) {
+            shell::MsgBox(&dialog, QStringLiteral("学期结束的日期早于开始的日期。"), shell::MsgButtons::Ok,
+                          shell::MsgIcon::Information, dialog.windowTitle());
+            return;
+        }
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return TermDates{start->date(), end->date(), keep->isChecked()};
+}
+
+} // namespace batch
