@@ -81,7 +81,7 @@ private:
 };
 
 ArrangementUndo::ArrangementUndo(ArrangementWindow &window, std::function<bool()> recording,
-                                 std::function<void(int)> applied)
+                                 std::function<void(int, bool)> applied)
     : QObject(&window)
     , m_recording(std::move(recording))
     , m_applied(std::move(applied))
@@ -95,6 +95,8 @@ ArrangementUndo::ArrangementUndo(ArrangementWindow &window, std::function<bool()
     for (int box = 0; box < m_boxes.size(); ++box) {
         QComboBox *combo = m_boxes.at(box);
         m_shown << combo->currentText();
+        m_loaded << QString();
+        m_edited << false;
         connect(combo, &QComboBox::editTextChanged, this, [this, box](const QString &text) { changed(box, text); });
         if (combo->lineEdit())
             combo->lineEdit()->installEventFilter(this);
@@ -118,12 +120,16 @@ ArrangementUndo::ArrangementUndo(ArrangementWindow &window, std::function<bool()
     connect(m_stack, &QUndoStack::canRedoChanged, m_redoButton, &QPushButton::setEnabled);
 
     // Where no box has the focus (a button, the window itself).
+    // One shortcut per key: two on one key would both stay silent.
     auto *undoKey = new QShortcut(QKeySequence::Undo, &window);
-    auto *redoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &window);
-    auto *redoKey2 = new QShortcut(QKeySequence::Redo, &window);
     connect(undoKey, &QShortcut::activated, this, &ArrangementUndo::undo);
-    connect(redoKey, &QShortcut::activated, this, &ArrangementUndo::redo);
-    connect(redoKey2, &QShortcut::activated, this, &ArrangementUndo::redo);
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    for (const QKeySequence &keys : std::as_const(redoKeys)) {
+        auto *redoKey = new QShortcut(keys, &window);
+        connect(redoKey, &QShortcut::activated, this, &ArrangementUndo::redo);
+    }
 }
 
 ArrangementUndo::~ArrangementUndo() = default;
@@ -137,6 +143,7 @@ void ArrangementUndo::clear()
 {
     m_stack->clear();
     m_openBox = -1;
+    m_edited.fill(false);
 }
 
 void ArrangementUndo::undo()
@@ -157,6 +164,10 @@ void ArrangementUndo::changed(int box, const QString &text)
     m_shown[box] = text;
     if (m_putting > 0 || !m_recording() || before == text)
         return;
+    if (!m_edited.at(box)) {
+        m_edited[box] = true;
+        m_loaded[box] = before;
+    }
     const bool joins = m_openBox == box;
     m_openBox = box;
     m_stack->push(new Edit(*this, box, before, text, joins));
@@ -175,7 +186,7 @@ void ArrangementUndo::put(int box, const QString &text)
     --m_putting;
     m_shown[box] = combo->currentText();
     if (m_applied)
-        m_applied(box);
+        m_applied(box, m_edited.at(box) && m_loaded.at(box) == m_shown.at(box));
 }
 
 bool ArrangementUndo::eventFilter(QObject *watched, QEvent *event)

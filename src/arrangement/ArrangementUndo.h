@@ -26,9 +26,11 @@ class ArrangementUndo : public QObject
 
 public:
     // recording: true when a change of a box is the user's edit (editing
-    // mode, not the window's own assignment). applied(box) runs after a step
-    // set box `box` (teacher boxes 0..9, then slots 10..59).
-    ArrangementUndo(ArrangementWindow &window, std::function<bool()> recording, std::function<void(int)> applied);
+    // mode, not the window's own assignment). applied(box, asLoaded) runs
+    // after a step set box `box` (teacher boxes 0..9, then slots 10..59);
+    // asLoaded: it shows again what it showed when the class was loaded.
+    ArrangementUndo(ArrangementWindow &window, std::function<bool()> recording,
+                    std::function<void(int, bool)> applied);
     ~ArrangementUndo() override;
 
     // A new class, a Save, a Cancel: no step back beyond this point.
@@ -52,7 +54,9 @@ private:
     QList<QComboBox *> m_boxes;
     QList<QString> m_shown; // each box's text as last seen
     std::function<bool()> m_recording;
-    std::function<void(int)> m_applied;
+    std::function<void(int, bool)> m_applied;
+    QList<QString> m_loaded; // a box's text before its first edit
+    QList<bool> m_edited;    // since the class was loaded
     QUndoStack *m_stack = nullptr;
     QPushButton *m_undoButton = nullptr;
     QPushButton *m_redoButton = nullptr;

@@ -151,12 +151,12 @@ ArrangementWindow::ArrangementWindow()
     buildTimetable();
     buildUpperPanel();
     m_clashMarks = new ClashMarks(*this, m_connection, [this] { return m_assigning > 0; });
-    m_undo = new ArrangementUndo(*this, [this] { return m_editing && m_assigning == 0; }, [this](int box) {
-        // A step back to the loaded text stores back exactly what was read.
+    m_undo = new ArrangementUndo(*this, [this] { return m_editing && m_assigning == 0; }, [this](int box, bool asLoaded) {
+        // Stepped back to the loaded text: Save stores back exactly what was read.
         if (box < kSubjectRows)
-            m_combo2Edited[box] = Combo2[box]->currentText() != m_combo2Tag[box];
-        else if (const int slot = box - kSubjectRows; slot < kSlots)
-            m_combo3Edited[slot] = Combo3[slot]->currentText() != m_combo3Tag[slot];
+            m_combo2Edited[box] = !asLoaded;
+        else if (box - kSubjectRows < kSlots)
+            m_combo3Edited[box - kSubjectRows] = !asLoaded;
     });
 
     Command1 = new QPushButton(kUnfoldCaption, this);
