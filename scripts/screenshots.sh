@@ -83,7 +83,7 @@ def save_pdf(preview_title, name):
     dialog = program.window('另存为 PDF')
     path = os.path.join(shots, name + '.pdf')
     type_into(find(dialog, 'text', must_be_enabled=True), path)
-    press([b for b in descendants(dialog, 'push button') if b.name.replace('&', '') == 'Save'][0])
+    press([b for b in descendants(dialog, 'push button') if b.name.replace('&', '') in ('Save', '保存(S)', '保存')][0])
     program.gone('另存为 PDF')
     wait_for(name + '.pdf', lambda: os.path.exists(path) and os.path.getsize(path) > 0)
     return preview
