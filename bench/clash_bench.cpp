@@ -140,6 +140,10 @@ QList<Row> measure(const QString &folder, const School &school)
                          lessonsElsewhere.run({t.teacher, classCode});
                      }
                  })});
+    // What the arrangement window pays per edit: the week checked again with
+    // the teachers' lessons already read at load. No statement runs.
+    clashes::WeekCheck check(clashes, classCode);
+    rows.append({"live check, after an edit", timeIt([&] { check.clashes(teachers, week); }), -1});
     rows.append({"whole-school clash list", timeIt([&] { clashes.schoolClashes(); }),
                  timeIt([&] { clashCandidates.run({}); })});
     rows.append({"free teachers, one slot", timeIt([&] { clashes.freeTeachers(2, 1); }),
@@ -191,6 +195,11 @@ int main(int argc, char *argv[])
                         (std::string(a.label) + " ours").c_str(), "raw", "ratio",
                         (std::string(b.label) + " ours").c_str(), "raw", "ratio");
             for (int i = 0; i < a.rows.size(); ++i) {
+                if (a.rows[i].raw < 0) {
+                    std::printf("%-26s | %12.1f %10s %6s | %12.1f %10s %6s\n", a.rows[i].name, a.rows[i].ours, "-",
+                                "-", b.rows[i].ours, "-", "-");
+                    continue;
+                }
                 std::printf("%-26s | %12.1f %10.1f %6.2f | %12.1f %10.1f %6.2f\n", a.rows[i].name, a.rows[i].ours,
                             a.rows[i].raw, a.rows[i].ours / a.rows[i].raw, b.rows[i].ours, b.rows[i].raw,
                             b.rows[i].ours / b.rows[i].raw);

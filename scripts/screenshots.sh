@@ -162,6 +162,27 @@ for slot in slots[20:40]:
 press(find(window, 'push button', '自动排课'))
 wait_for('the proposal', lambda: all(text_of(find(slot, 'text')) for slot in slots[20:40]))
 shoot(window, 'auto-arrange')
+press(find(window, 'push button', '取消'))
+
+# Class 1.2 has the sample school's double booking: Tuesday, period 1.
+pick(find(chooser, 'combo box', index=0), '1')
+press(find(chooser, 'push button', '查看'))
+timetable = find(window, 'panel', '课程表')
+row = [r for r in descendants(timetable, 'panel') if [l.name for l in descendants(r, 'label')][:1] == ['1']][0]
+cell = [c for c in children(row) if c.getRoleName() == 'combo box'][1]
+wait_for('the clash mark', lambda: cell.description != '')
+x, y, w, h = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+subprocess.run(['xdotool', 'mousemove', str(x + w // 2), str(y + h // 2)], check=True)
+time.sleep(1.5)  # the tool tip's delay
+shoot(window, 'arrangement-clash')
+
+press(find(chooser, 'push button', '修改'))
+subprocess.run(['xdotool', 'mousemove', '0', '0'], check=True)
+monday = [c for c in children(row) if c.getRoleName() == 'combo box'][0]
+type_into(monday, '数学')
+wait_for('撤销 to unlock', lambda: find(window, 'push button', '撤销').getState().contains(pyatspi.STATE_ENABLED))
+shoot(window, 'arrangement-undo')
+press(find(window, 'push button', '取消'))
 close('课程安排')
 
 window = from_menu('教职员带课查询', '课程查询')

@@ -1,5 +1,7 @@
 #include "arrangement/ArrangementWindow.h"
 
+#include "arrangement/ArrangementUndo.h"
+#include "arrangement/ClashMarks.h"
 #include "arrangement/Shapes.h"
 #include "data/AppFolder.h"
 #include "data/DbError.h"
@@ -148,6 +150,14 @@ ArrangementWindow::ArrangementWindow()
 
     buildTimetable();
     buildUpperPanel();
+    m_clashMarks = new ClashMarks(*this, m_connection, [this] { return m_assigning > 0; });
+    m_undo = new ArrangementUndo(*this, [this] { return m_editing && m_assigning == 0; }, [this](int box, bool asLoaded) {
+        // Stepped back to the loaded text: Save stores back exactly what was read.
+        if (box < kSubjectRows)
+            m_combo2Edited[box] = !asLoaded;
+        else if (box - kSubjectRows < kSlots)
+            m_combo3Edited[box - kSubjectRows] = !asLoaded;
+    });
 
     Command1 = new QPushButton(kUnfoldCaption, this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -424,7 +434,10 @@ bool ArrangementWindow::view()
     m_currentClassCode = grade + QLatin1Char('.') + form;
     if (m_currentClassCode.size() < 2 || grade.isEmpty())
         return false;
+    m_undo->clear();
+    m_clashMarks->startLoad(m_currentClassCode);
     LoadClass();
+    m_clashMarks->refresh();
     cb[Modify]->setEnabled(true);
     return true;
 }
@@ -468,6 +481,8 @@ void ArrangementWindow::save()
         m_timetableChanged = false;
     }
     SetEditMode(false);
+    m_undo->clear();
+    m_clashMarks->saved();
 }
 
 void ArrangementWindow::cancel()
@@ -480,6 +495,8 @@ void ArrangementWindow::cancel()
     m_combo3Edited.fill(false);
     SetEditMode(false);
     cb[Modify]->setEnabled(false);
+    m_undo->clear();
+    m_clashMarks->refresh();
 }
 
 void ArrangementWindow::reportFailure()

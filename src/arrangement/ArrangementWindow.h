@@ -22,6 +22,8 @@ class QTimer;
 namespace arrangement {
 
 
+class ArrangementUndo;
+class ClashMarks;
 class ShapeControl;
 
 // Form2: for one class at a time, the teacher of each subject of the term
@@ -104,6 +106,10 @@ public:
     const QString &combo2Tag(int index) const { return m_combo2Tag.at(index); }
     const QString &combo3Tag(int index) const { return m_combo3Tag.at(index); }
 
+    // The clash marks of the class on show, and the undo of its edits.
+    ClashMarks *clashMarks() const { return m_clashMarks; }
+    ArrangementUndo *undo() const { return m_undo; }
+
     int foldedHeight() const { return m_foldedHeight; }
     int unfoldedHeight() const { return m_unfoldedHeight; }
     // The outer height in twips, kept exact: steps of 150 twips do not fall
@@ -157,6 +163,9 @@ private:
     // The window's own text assignments (clearing, loading, Cancel) are not
     // edits: they leave the change flags as they are.
     int m_assigning = 0;
+
+    ClashMarks *m_clashMarks = nullptr;
+    ArrangementUndo *m_undo = nullptr;
 
     int m_foldedHeight = 4090;
     int m_unfoldedHeight = 9000;

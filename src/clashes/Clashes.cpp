@@ -166,8 +166,39 @@ QList<Lesson> Clashes::elsewhere(const QString &teacher, int weekday, int period
     return lessonsAt(name, weekday, period, classCode);
 }
 
+Clashes::WeekLessons Clashes::weekElsewhere(const QString &teacher, const QString &classCode) const
+{
+    WeekLessons week;
+    const QString name = teacher.trimmed();
+    if (!isOnStaff(name))
+        return week;
+    db::Recordset rows = m_connection.Execute(kLessonsElsewhere, {name, classCode.trimmed()});
+    for (; !rows.eof(); rows.MoveNext()) {
+        const int w = rows.value(0).toInt();
+        const int n = rows.value(1).toInt();
+        if (!week::isWeekday(w) || !week::isPeriod(n))
+            continue;
+        week.at(slotOf(w, n)).append({rows.text(2), rows.text(3)});
+    }
+    for (QList<Lesson> &lessons : week)
+        sortLessons(lessons);
+    return week;
+}
+
 QList<SlotClash> Clashes::weekClashes(const QString &classCode, const QList<SubjectTeacher> &teachers,
                                       const std::array<QString, kSlots> &slotSubjects) const
+{
+    return WeekCheck(*this, classCode).clashes(teachers, slotSubjects);
+}
+
+WeekCheck::WeekCheck(const Clashes &clashes, const QString &classCode)
+    : m_clashes(clashes)
+    , m_classCode(classCode)
+{
+}
+
+QList<SlotClash> WeekCheck::clashes(const QList<SubjectTeacher> &teachers,
+                                    const std::array<QString, kSlots> &slotSubjects)
 {
     auto teacherOf = [&teachers](const QString &subject) -> QString {
         for (const SubjectTeacher &t : teachers) {
@@ -177,13 +208,6 @@ QList<SlotClash> Clashes::weekClashes(const QString &classCode, const QList<Subj
         return {};
     };
 
-    // One read per teacher of the week: all their lessons elsewhere.
-    struct Busy
-    {
-        bool onStaff = false;
-        QHash<int, QList<Lesson>> bySlot;
-    };
-    QHash<QString, Busy> busyByTeacher; // by name in lower case
     QList<SlotClash> result;
     for (int slot = 0; slot < kSlots; ++slot) {
         const QString subject = slotSubjects.at(slot).trimmed();
@@ -192,29 +216,12 @@ QList<SlotClash> Clashes::weekClashes(const QString &classCode, const QList<Subj
         const QString teacher = teacherOf(subject);
         if (teacher.isEmpty())
             continue;
-        const QString key = teacher.toCaseFolded();
-        auto it = busyByTeacher.find(key);
-        if (it == busyByTeacher.end()) {
-            Busy busy;
-            busy.onStaff = isOnStaff(teacher);
-            if (busy.onStaff) {
-                db::Recordset rows = m_connection.Execute(kLessonsElsewhere, {teacher, classCode.trimmed()});
-                for (; !rows.eof(); rows.MoveNext()) {
-                    const int w = rows.value(0).toInt();
-                    const int n = rows.value(1).toInt();
-                    if (w < 1 || w > kWeekdays || n < 1 || n > kPeriods)
-                        continue;
-                    busy.bySlot[slotOf(w, n)].append({rows.text(2), rows.text(3)});
-                }
-                for (QList<Lesson> &lessons : busy.bySlot)
-                    sortLessons(lessons);
-            }
-            it = busyByTeacher.insert(key, busy);
-        }
-        const auto found = it->bySlot.constFind(slot);
-        if (!it->onStaff || found == it->bySlot.constEnd())
-            continue;
-        result.append({slot, teacher, subject, *found});
+        auto it = m_byTeacher.find(teacher);
+        if (it == m_byTeacher.end())
+            it = m_byTeacher.insert(teacher, m_clashes.weekElsewhere(teacher, m_classCode));
+        const QList<Lesson> &elsewhere = it->at(slot);
+        if (!elsewhere.isEmpty())
+            result.append({slot, teacher, subject, elsewhere});
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "clashes/WeekSlots.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -106,10 +107,40 @@ public:
     // "1.1班 数学、1.2班 数学"
     static QString lessonsText(const QList<Lesson> &lessons);
 
+    // One teacher's lessons in other classes, by slot; all empty for a blank
+    // name or one not on the staff list. One read.
+    using WeekLessons = std::array<QList<Lesson>, kSlots>;
+    WeekLessons weekElsewhere(const QString &teacher, const QString &classCode) const;
+
 private:
     QList<Lesson> lessonsAt(const QString &teacher, int weekday, int period, const QString &classCode) const;
 
     db::Connection &m_connection;
+};
+
+// The clashes of one class's week checked again and again while it is
+// edited: each teacher's lessons elsewhere are read once, when first asked
+// for, and kept until forget(). Rows of other classes written meanwhile
+// are seen only after forget().
+class WeekCheck
+{
+public:
+    WeekCheck(const Clashes &clashes, const QString &classCode);
+
+    const QString &classCode() const { return m_classCode; }
+    // The clashing slots of the week as shown, as Clashes::weekClashes.
+    QList<SlotClash> clashes(const QList<SubjectTeacher> &teachers,
+                             const std::array<QString, kSlots> &slotSubjects);
+    // Drops what was read; the next check reads again.
+    void forget() { m_byTeacher.clear(); }
+    // Teachers read since construction or forget().
+    int teachersRead() const { return int(m_byTeacher.size()); }
+
+private:
+    const Clashes &m_clashes;
+    QString m_classCode;
+    // By the name trimmed, exactly: the statements decide what matches.
+    QHash<QString, Clashes::WeekLessons> m_byTeacher;
 };
 
 } // namespace clashes

@@ -220,6 +220,35 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // The check an editing window repeats: each teacher read once, until forget().
+    void weekCheckKeepsWhatItRead()
+    {
+        fillSampleSchool(m_db->folder());
+        QList<SubjectTeacher> teachers;
+        std::array<QString, 50> week;
+        sampleWeek(QStringLiteral("1.2"), teachers, week);
+        Clashes clashes = open();
+        clashes::WeekCheck check(clashes, QStringLiteral("1.2"));
+        auto slotsOf = [](const QList<clashes::SlotClash> &found) {
+            QList<int> numbers;
+            for (const clashes::SlotClash &c : found)
+                numbers << c.slot;
+            return numbers;
+        };
+        QCOMPARE(slotsOf(check.clashes(teachers, week)), QList<int>{1});
+        QCOMPARE(check.teachersRead(), 10);
+        QCOMPARE(slotsOf(check.clashes(teachers, week)), QList<int>{1});
+        QCOMPARE(check.teachersRead(), 10);
+
+        // Rows written meanwhile are seen after forget(), as weekClashes sees them at once.
+        QVERIFY(plantLessons(*m_db, {QStringLiteral("2.2|历史|郑佳怡|4|1")}));
+        QCOMPARE(slotsOf(check.clashes(teachers, week)), QList<int>{1});
+        QCOMPARE(slotsOf(clashes.weekClashes(QStringLiteral("1.2"), teachers, week)), (QList<int>{1, 3}));
+        check.forget();
+        QCOMPARE(slotsOf(check.clashes(teachers, week)), (QList<int>{1, 3}));
+        QCOMPARE(check.teachersRead(), 10);
+    }
+
     void describeNamesTeacherClassAndSubject()
     {
         QCOMPARE(Clashes::describe(kZhou, {{"1.1", "数学"}}), QStringLiteral("周明远 此时在 1.1班 上 数学"));

@@ -1,8 +1,8 @@
 """A term's first piece of work in the teaching office, done in the real
 program through the accessibility interface: staff in, subjects in, one
-class arranged (and a second class that double-books a teacher), the
-teacher looked up, both reports saved as PDF from their previews, the
-program closed. Then the database and the PDFs are read back.
+class arranged (and a second class that double-books a teacher, marked in
+both classes and listed in the whole-school clash list), the teacher looked
+up, both reports saved as PDF from their previews, the program closed. Then the database and the PDFs are read back.
 
     office_road.py FOLDER
 
@@ -41,6 +41,8 @@ CLASS_SLOTS = {
 # Class 3.3 has 林晓燕 for 语文 on Monday's first period too: a double booking.
 CLASH_CLASS = ('3', '3')
 CLASH_SLOT = (1, 1)
+# How the arrangement window describes the double booking in each class.
+CLASH_MARKS = {'3.3': '林晓燕 此时在 3.2班 上 语文', '3.2': '林晓燕 此时在 3.3班 上 语文'}
 WEEKDAYS = ['星期一', '星期二', '星期三', '星期四', '星期五']
 
 failures = []
@@ -196,6 +198,7 @@ class Road:
 
         self.arrange_class(window, CLASS, CLASS_TEACHERS, CLASS_SLOTS, pick_grade=True)
         self.arrange_class(window, CLASH_CLASS, {'语文': '林晓燕'}, {CLASH_SLOT: '语文'}, pick_grade=False)
+        self.check_clash_marked(window, '3.3', note=True)
 
         # Viewing 3.2 again shows what was saved.
         chooser = find(window, 'panel', '浏览表')
@@ -209,6 +212,26 @@ class Road:
             return {k: v for k, v in shown.items() if v}
         shown = settle(filled_slots, lambda slots: slots == CLASS_SLOTS)
         check(shown == CLASS_SLOTS, f'查看 shows class 3.2 as saved ({shown})')
+        self.check_clash_marked(window, '3.2', note=False)
+
+    def check_clash_marked(self, window, class_code, note):
+        """The double-booked slot is marked, and only it; after a Save a note counts it."""
+        timetable = find(window, 'panel', '课程表')
+
+        def descriptions():
+            return {(w, p): self.slot_combo(timetable, w, p).description for w in range(1, 6) for p in range(1, 11)
+                    if self.slot_combo(timetable, w, p).description}
+        expected = {CLASH_SLOT: CLASH_MARKS[class_code]}
+        marked = settle(descriptions, lambda d: d == expected)
+        check(marked == expected, f'{class_code}: the double booking is marked in its slot ({marked})')
+        cell = self.slot_combo(timetable, *CLASH_SLOT)
+        check(combo_text(cell) == '语文', f'{class_code}: the marked slot still shows its subject alone')
+        staff = find(window, 'panel', '任课表')
+        notes = [l.name for l in descendants(staff, 'label') if '重课' in l.name]
+        if note:
+            check(len(notes) == 1 and '1 节' in notes[0], f'{class_code}: the note after 保存 counts one slot ({notes})')
+        else:
+            check(not notes, f'{class_code}: 查看 shows no note ({notes})')
 
     # --- 教职员带课查询 ---------------------------------------------------------
 
@@ -245,6 +268,21 @@ class Road:
         cells = settle(cell_texts, lambda c: set(c) == mine and all(text == '语文' for text, _ in c.values()))
         check(set(cells) == mine and all(text == '语文' for text, _ in cells.values()),
               f'任课科目 shows her subject in every cell ({cells})')
+
+    # --- 全校重课一览 -------------------------------------------------------------
+
+    def clash_list(self):
+        step('clash list')
+        window = self.open_from_menu('全校重课一览', '全校重课一览')
+
+        def shown():
+            return [d.name for d in descendants(window, None, only_showing=False) if d.name]
+        names = settle(shown, lambda n: '林晓燕' in n)
+        check('林晓燕' in names and '星期一' in names and '3.2班 语文、3.3班 语文' in names,
+              f'the clash list holds 林晓燕 on Monday in 3.2 and 3.3 ({names})')
+        check(any(n.startswith('共 1 处重课') for n in names), 'the clash list counts one double booking')
+        self.program.close('全校重课一览')
+        self.program.gone('全校重课一览')
 
     # --- reports ----------------------------------------------------------------
 
@@ -393,6 +431,7 @@ def main():
         road.enter_subjects()
         road.arrange()
         road.query()
+        road.clash_list()
         class_pdf = road.class_report()
         teacher_pdf = road.teacher_report()
         road.leave()

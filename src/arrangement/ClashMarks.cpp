@@ -1,0 +1,255 @@
+#include "arrangement/ClashMarks.h"
+
+#include "arrangement/ArrangementWindow.h"
+#include "data/Week.h"
+#include "shell/Twips.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QWidget>
+
+#include <exception>
+
+namespace arrangement {
+
+namespace {
+
+const auto kBadgeText = QStringLiteral("!");
+constexpr int kBadgeWidth = 9;
+
+QString slotName(int slot)
+{
+    static const QString days = QStringLiteral("一二三四五");
+    return QStringLiteral("星期%1第%2节").arg(days.at(week::weekdayOfSlot(slot) - 1)).arg(week::periodOfSlot(slot));
+}
+
+// The "!" drawn in the left margin of a clashing slot's text: it does not
+// depend on telling colours apart, and it is no part of the text.
+class Badge : public QWidget
+{
+public:
+    explicit Badge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("ClashBadge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(1, 2, -1, -2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(176, 0, 0));
+        painter.drawRoundedRect(box, 2, 2);
+        QFont font = painter.font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, kBadgeText);
+    }
+};
+
+} // namespace
+
+// What a box looked like before it was marked, to give it back.
+struct ClashMarks::Box
+{
+    bool marked = false;
+    bool coloured = false;
+    QString ownTip;  // the tool tip the marks set
+    QString baseTip; // the one it replaced
+    QBrush base[QPalette::NColorGroups];
+    Badge *badge = nullptr;
+};
+
+ClashMarks::ClashMarks(ArrangementWindow &window, db::Connection &connection, std::function<bool()> assigning)
+    : QObject(&window)
+    , m_window(window)
+    , m_clashes(connection)
+    , m_assigning(std::move(assigning))
+{
+    // In the free middle of the teaching panel, below the first subject line.
+    m_note = new QLabel(window.Frame2);
+    m_note->setObjectName(QStringLiteral("ClashNote"));
+    m_note->setWordWrap(true);
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QPalette palette = m_note->palette();
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        palette.setColor(QPalette::ColorGroup(group), QPalette::WindowText, QColor(150, 0, 0));
+    m_note->setPalette(palette);
+    shell::placeTw(m_note, 2700, 720, 1110, 1740);
+    m_note->hide();
+
+    auto follow = [this] {
+        if (!m_assigning())
+            refresh();
+    };
+    for (QComboBox *combo : window.Combo2)
+        connect(combo, &QComboBox::editTextChanged, this, follow);
+    for (QComboBox *combo : window.Combo3)
+        connect(combo, &QComboBox::editTextChanged, this, follow);
+}
+
+ClashMarks::~ClashMarks()
+{
+    qDeleteAll(m_boxes);
+}
+
+QColor ClashMarks::markColour()
+{
+    return QColor(255, 196, 180);
+}
+
+void ClashMarks::startLoad(const QString &classCode)
+{
+    m_note->hide();
+    m_check.emplace(m_clashes, classCode);
+    m_current.clear();
+    for (QComboBox *combo : m_window.Combo2)
+        unmark(combo);
+    for (QComboBox *combo : m_window.Combo3)
+        unmark(combo);
+}
+
+int ClashMarks::teachersRead() const
+{
+    return m_check ? m_check->teachersRead() : 0;
+}
+
+std::optional<clashes::SlotClash> ClashMarks::clashAt(int slot) const
+{
+    for (const clashes::SlotClash &c : m_current) {
+        if (c.slot == slot)
+            return c;
+    }
+    return std::nullopt;
+}
+
+void ClashMarks::refresh()
+{
+    if (!m_check)
+        return;
+    QList<clashes::SubjectTeacher> teachers;
+    for (int i = 0; i < m_window.subjectCount(); ++i)
+        teachers.append({m_window.Label2[i]->text(), m_window.Combo2[i]->currentText()});
+    std::array<QString, week::kSlots> shown;
+    for (int i = 0; i < week::kSlots; ++i)
+        shown[i] = m_window.Combo3[i]->currentText();
+    try {
+        m_current = m_check->clashes(teachers, shown);
+    } catch (const std::exception &) {
+        // A hint that cannot be had is no hint; the window's own commands
+        // report the database's faults.
+        m_current.clear();
+        m_check->forget();
+    }
+
+    std::array<const clashes::SlotClash *, week::kSlots> bySlot{};
+    for (const clashes::SlotClash &c : m_current)
+        bySlot[c.slot] = &c;
+    for (int i = 0; i < week::kSlots; ++i) {
+        if (bySlot[i])
+            mark(m_window.Combo3[i], clashes::Clashes::describe(bySlot[i]->teacher, bySlot[i]->elsewhere), true);
+        else
+            unmark(m_window.Combo3[i]);
+    }
+    for (int row = 0; row < ArrangementWindow::kSubjectRows; ++row) {
+        QStringList lines;
+        if (row < m_window.subjectCount()) {
+            const QString subject = m_window.Label2[row]->text().trimmed();
+            const QString teacher = m_window.Combo2[row]->currentText().trimmed();
+            for (const clashes::SlotClash &c : m_current) {
+                if (c.teacher == teacher && c.subject.compare(subject, Qt::CaseInsensitive) == 0)
+                    lines << slotName(c.slot) + QStringLiteral("：") + clashes::Clashes::describe(c.teacher, c.elsewhere);
+            }
+        }
+        if (lines.isEmpty())
+            unmark(m_window.Combo2[row]);
+        else
+            mark(m_window.Combo2[row], QStringLiteral("本周有重课：\n") + lines.join(u'\n'), false);
+    }
+}
+
+void ClashMarks::saved()
+{
+    if (!m_check)
+        return;
+    m_check->forget();
+    refresh();
+    if (m_current.isEmpty()) {
+        m_note->hide();
+        return;
+    }
+    m_note->setText(QStringLiteral("已保存。本班有 %1 节课与他班重课，见标有“!”的课。").arg(m_current.size()));
+    m_note->show();
+}
+
+ClashMarks::Box &ClashMarks::boxOf(QComboBox *combo)
+{
+    Box *&box = m_boxes[combo];
+    if (!box)
+        box = new Box;
+    return *box;
+}
+
+void ClashMarks::mark(QComboBox *combo, const QString &tip, bool coloured)
+{
+    Box &box = boxOf(combo);
+    if (!box.marked || combo->toolTip() != box.ownTip)
+        box.baseTip = combo->toolTip();
+    box.ownTip = box.baseTip.isEmpty() ? tip : box.baseTip + u'\n' + tip;
+    combo->setToolTip(box.ownTip);
+    combo->setAccessibleDescription(tip);
+    if (coloured && !box.coloured) {
+        QPalette palette = combo->palette();
+        for (int group = 0; group < QPalette::NColorGroups; ++group) {
+            box.base[group] = palette.brush(QPalette::ColorGroup(group), QPalette::Base);
+            palette.setColor(QPalette::ColorGroup(group), QPalette::Base, markColour());
+        }
+        combo->setPalette(palette);
+        if (QLineEdit *edit = combo->lineEdit()) {
+            if (!box.badge)
+                box.badge = new Badge(edit);
+            box.badge->setGeometry(0, 0, kBadgeWidth, edit->height());
+            box.badge->show();
+            edit->setTextMargins(kBadgeWidth, 0, 0, 0);
+        }
+        box.coloured = true;
+    }
+    box.marked = true;
+}
+
+void ClashMarks::unmark(QComboBox *combo)
+{
+    const auto found = m_boxes.constFind(combo);
+    if (found == m_boxes.constEnd() || !(*found)->marked)
+        return;
+    Box &box = **found;
+    // A tool tip the window has set since (a load's whole text) stays.
+    if (combo->toolTip() == box.ownTip)
+        combo->setToolTip(box.baseTip);
+    combo->setAccessibleDescription(QString());
+    if (box.coloured) {
+        QPalette palette = combo->palette();
+        for (int group = 0; group < QPalette::NColorGroups; ++group)
+            palette.setBrush(QPalette::ColorGroup(group), QPalette::Base, box.base[group]);
+        combo->setPalette(palette);
+        if (box.badge)
+            box.badge->hide();
+        if (QLineEdit *edit = combo->lineEdit())
+            edit->setTextMargins(0, 0, 0, 0);
+        box.coloured = false;
+    }
+    box.marked = false;
+    box.ownTip.clear();
+}
+
+} // namespace arrangement

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "clashes/Clashes.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QWidget;
+
+namespace db {
+class Connection;
+}
+
+namespace arrangement {
+
+class ArrangementWindow;
+
+// Marks the slots of the class on show whose teacher (the teacher box of
+// the slot's subject, as shown) teaches another class at that very time, by
+// the stored rows of the other classes. A marked slot gets a colour of its
+// own, a "!" badge beside its text (the text itself is what Save stores, so
+// it stays the subject alone), and a tool tip and accessible description
+// naming the teacher and the other lessons. A teacher box whose teacher
+// clashes somewhere in the week says so in its tool tip. The marks follow
+// every edit at once; the other classes' lessons are read once per teacher
+// and load. Marks only inform: nothing here stops a Save.
+class ClashMarks : public QObject
+{
+    Q_OBJECT
+
+public:
+    // assigning: true while the window sets texts itself (a load, Cancel),
+    // when the marks wait for the call that follows.
+    ClashMarks(ArrangementWindow &window, db::Connection &connection, std::function<bool()> assigning);
+    ~ClashMarks() override;
+
+    // The colour of a clashing slot, unlike any of the window's own.
+    static QColor markColour();
+
+    // A class is about to load: its marks and the note go, and what was read.
+    void startLoad(const QString &classCode);
+    // Marks the week as the window shows it now.
+    void refresh();
+    // After a Save: reads the other classes again, marks, and notes how many
+    // slots of this class clash.
+    void saved();
+
+    const QList<clashes::SlotClash> &current() const { return m_current; }
+    // The clash of a slot, if it is marked.
+    std::optional<clashes::SlotClash> clashAt(int slot) const;
+    // The note after a Save; hidden while there is nothing to say.
+    QLabel *note() const { return m_note; }
+    // Teachers whose lessons elsewhere were read since the last load.
+    int teachersRead() const;
+
+private:
+    struct Box;
+    void mark(QComboBox *combo, const QString &tip, bool coloured);
+    void unmark(QComboBox *combo);
+    Box &boxOf(QComboBox *combo);
+
+    ArrangementWindow &m_window;
+    clashes::Clashes m_clashes;
+    std::optional<clashes::WeekCheck> m_check;
+    std::function<bool()> m_assigning;
+    QList<clashes::SlotClash> m_current;
+    QHash<QComboBox *, Box *> m_boxes;
+    QLabel *m_note = nullptr;
+};
+
+} // namespace arrangement
