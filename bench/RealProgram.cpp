@@ -61,6 +61,19 @@ public:
         return std::nullopt;
     }
 
+    // The next first paint of a window of that name; others on the way are passed.
+    std::optional<Painted> nextNamed(const QString &name, int timeoutMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            const auto painted = next(int(timeoutMs - waited.elapsed()));
+            if (!painted || painted->name == name)
+                return painted;
+        }
+        return std::nullopt;
+    }
+
 private:
     QString m_path;
     qsizetype m_read = 0;
@@ -68,7 +81,9 @@ private:
 
 bool xdotool(const QStringList &args)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    return tool.waitForFinished() && tool.exitCode() == 0;
 }
 
 // Windows open on top of one another: the one to be clicked comes up first.
@@ -208,6 +223,7 @@ RealFigures measureRealProgram(const QString &exeDir, const QString &schoolFolde
     // click gives the box Qt's focus.
     QHash<QString, QPoint> origins{{menu.name, menu.origin}};
     const QStringList entries = shell::MainMenuWindow::operations();
+    const QStringList windowNames = shell::MainMenuWindow::operationWindows();
     for (int i = 0; i < entries.size(); ++i) {
         raise(QStringLiteral("Tarnwell"));
         clickAt(menu.origin + menuCombo);
@@ -219,7 +235,7 @@ RealFigures measureRealProgram(const QString &exeDir, const QString &schoolFolde
         xdotool(keys);
         const qint64 click = nowMicros();
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        const auto shown = trace.next(5000);
+        const auto shown = trace.nextNamed(windowNames.value(i), 30000);
         if (!shown) {
             figures.windows << qMakePair(entries.at(i), -1.0);
             continue;
@@ -237,14 +253,14 @@ RealFigures measureRealProgram(const QString &exeDir, const QString &schoolFolde
         xdotool({QStringLiteral("type"), QStringLiteral("1")});
         const qint64 click = nowMicros();
         clickAt(at + classOk);
-        if (const auto preview = trace.next(10000))
+        if (const auto preview = trace.nextNamed(QStringLiteral("-"), 30000))
             figures.classPreviewMs = ms(click, preview->micros);
     }
     if (origins.contains(QStringLiteral("Form6"))) {
         raise(QStringLiteral("Form6"));
         const qint64 click = nowMicros();
         clickAt(origins.value(QStringLiteral("Form6")) + teacherOk);
-        if (const auto preview = trace.next(10000))
+        if (const auto preview = trace.nextNamed(QStringLiteral("-"), 30000))
             figures.teacherPreviewMs = ms(click, preview->micros);
     }
     // Let the last paints settle before reading the high-water mark.

@@ -233,6 +233,22 @@ void measure(Table &table, const QString &folder, const School &school, bool wit
     }
     paired(table, "class report fill, data layer", [&] { tables.fillClassTable(nextClass()); },
            [&] { raw.fillClassReport(nextClass()); });
+    {
+        // The fills commit durably; here both sides skip the disk's sync, which
+        // leaves what the program itself adds to the statements.
+        db::Connection lazyWriter;
+        lazyWriter.Open(db::windowConnectionString(folder));
+        lazyWriter.session().run(QStringLiteral("PRAGMA synchronous=OFF")).finish();
+        domain::WorkTables lazyTables(conn, lazyWriter);
+        RawSqlite lazyRaw(db::databaseFilePath(folder), "OFF");
+        for (int t = 0; t < 3; ++t) {
+            const QString name = teachers.at(t);
+            paired(table, std::string("teacher report fill, no sync, ") + kWhich[t],
+                   [&] { lazyTables.fillTeacherTable(name); }, [&] { lazyRaw.fillTeacherReport(name); });
+        }
+        paired(table, "class report fill, no sync", [&] { lazyTables.fillClassTable(nextClass()); },
+               [&] { lazyRaw.fillClassReport(nextClass()); });
+    }
 
     if (!withWindows)
         return;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QStringListModel>
 
+#include <algorithm>
 #include <limits>
 
 namespace shell {
@@ -20,9 +21,35 @@ void fitListToEntries(QComboBox *combo, int entries)
     list->setMinimumWidth(entries > 0 ? entries + extra : 0);
 }
 
+// The widest entry's width as the list draws it. Every entry is drawn alike
+// but for its text, so the entry with the widest text is the widest entry:
+// one pass of text widths over a long staff list finds it, and only that one
+// is laid out as the list would lay it out.
+int widestEntry(QComboBox *combo)
+{
+    QAbstractItemView *list = combo->view();
+    const QAbstractItemModel *model = combo->model();
+    const QModelIndex root = combo->rootModelIndex();
+    const int column = combo->modelColumn();
+    const int rows = model->rowCount(root);
+    const QFontMetrics metrics(list->font());
+    int widest = -1;
+    int widestAdvance = -1;
+    for (int row = 0; row < rows; ++row) {
+        const int advance = metrics.horizontalAdvance(model->index(row, column, root).data().toString());
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = row;
+        }
+    }
+    if (widest < 0)
+        return 0;
+    return std::max(list->sizeHintForIndex(model->index(widest, column, root)).width(), widestAdvance);
+}
+
 void fitListToEntries(QComboBox *combo)
 {
-    fitListToEntries(combo, combo->view()->sizeHintForColumn(0));
+    fitListToEntries(combo, widestEntry(combo));
 }
 
 } // namespace
@@ -75,7 +102,7 @@ QStringListModel *shareNameList(QObject *owner, const QList<QComboBox *> &combos
     const auto refit = [combos] {
         if (combos.isEmpty())
             return;
-        const int entries = combos.first()->view()->sizeHintForColumn(0);
+        const int entries = widestEntry(combos.first());
         for (QComboBox *combo : combos)
             fitListToEntries(combo, entries);
     };
