@@ -108,14 +108,14 @@ QPoint centreOf(const QString &form, const QString &child)
     return at;
 }
 
-long peakOf(qint64 pid)
+long statusKb(qint64 pid, const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLong();
     }
     return -1;
 }
@@ -238,9 +238,11 @@ RealFigures measureRealProgram(const QString &exeDir, const QString &schoolFolde
         const auto shown = trace.nextNamed(windowNames.value(i), 30000);
         if (!shown) {
             figures.windows << qMakePair(entries.at(i), -1.0);
+            figures.rssKb << statusKb(program.processId(), "VmRSS:");
             continue;
         }
         figures.windows << qMakePair(entries.at(i), ms(click, shown->micros));
+        figures.rssKb << statusKb(program.processId(), "VmRSS:");
         origins.insert(shown->name, shown->origin);
     }
 
@@ -265,7 +267,7 @@ RealFigures measureRealProgram(const QString &exeDir, const QString &schoolFolde
     }
     // Let the last paints settle before reading the high-water mark.
     QThread::msleep(300);
-    figures.peakKb = peakOf(program.processId());
+    figures.peakKb = statusKb(program.processId(), "VmHWM:");
     finish();
     return figures;
 }

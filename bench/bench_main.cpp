@@ -312,8 +312,11 @@ void printTable(const std::vector<Table> &tables)
         std::printf("real program (ms)                              %11s\n", "");
         std::printf("  exec → splash painted                        %11.1f\n", real.splashMs);
         std::printf("  exec → menu painted (splash's 1 s included)  %11.1f\n", real.menuMs);
-        for (const auto &[entry, shown] : real.windows)
-            std::printf("  %s → painted%*s%11.1f\n", qPrintable(entry), int(36 - 2 * entry.size()), "", shown);
+        for (qsizetype i = 0; i < real.windows.size(); ++i) {
+            const auto &[entry, shown] = real.windows.at(i);
+            std::printf("  %s → painted%*s%11.1f   (resident then: %.1f MiB)\n", qPrintable(entry),
+                        int(36 - 2 * entry.size()), "", shown, real.rssKb.value(i, -1) / 1024.0);
+        }
         std::printf("  打印课程表 确定 → preview painted              %11.1f\n", real.classPreviewMs);
         std::printf("  打印教师代课报表 → preview painted             %11.1f\n", real.teacherPreviewMs);
         std::printf("  (each click figure includes one xdotool start: %.1f ms)\n", real.xdotoolMs);
