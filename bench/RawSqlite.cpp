@@ -32,6 +32,8 @@ RawSqlite::RawSqlite(const QString &path, const char *synchronous)
     m_insertTeacher = prepare(sqlite(arrangementSql().insertTeacher));
     m_deleteSlots = prepare(sqlite(arrangementSql().deleteSlots));
     m_insertSlot = prepare(sqlite(arrangementSql().insertSlot));
+    m_teachersOfClass = prepare(sqlite(arrangementSql().teachersOfClass));
+    m_slotsOfClass = prepare(sqlite(arrangementSql().slotsOfClass));
     m_lessons = prepare(sqlite(db::lessonsOfTeacherSql()));
     m_deleteCT = prepare(sqlite(QStringLiteral("delete * from tempCT")));
     m_classRows = prepare(sqlite(QStringLiteral("select * from classarray where cclasscode = ? order by itimen, rowid")));
@@ -134,6 +136,37 @@ void RawSqlite::saveClass(const QString &code, const QStringList &subjects, cons
         step(m_insertSlot);
     }
     exec("COMMIT");
+}
+
+int RawSqlite::viewClassTwoScans(const QString &code, const QStringList &subjects)
+{
+    int found = 0;
+    QList<bool> have(subjects.size(), false);
+    bindText(m_teachersOfClass, 1, code);
+    while (sqlite3_step(m_teachersOfClass) == SQLITE_ROW) {
+        const auto *subject = reinterpret_cast<const char *>(sqlite3_column_text(m_teachersOfClass, 0));
+        for (qsizetype i = 0; subject && i < subjects.size(); ++i) {
+            if (!have.at(i) && sqlite3_stricmp(subject, subjects.at(i).toUtf8().constData()) == 0) {
+                have[i] = true;
+                m_scratch = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_teachersOfClass, 1)));
+                ++found;
+            }
+        }
+    }
+    sqlite3_reset(m_teachersOfClass);
+    bool filled[week::kSlots] = {};
+    bindText(m_slotsOfClass, 1, code);
+    while (sqlite3_step(m_slotsOfClass) == SQLITE_ROW) {
+        const int weekday = sqlite3_column_int(m_slotsOfClass, 0);
+        const int period = sqlite3_column_int(m_slotsOfClass, 1);
+        if (!week::isWeekday(weekday) || !week::isPeriod(period) || filled[week::slotOf(weekday, period)])
+            continue;
+        filled[week::slotOf(weekday, period)] = true;
+        m_scratch = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_slotsOfClass, 2)));
+        ++found;
+    }
+    sqlite3_reset(m_slotsOfClass);
+    return found;
 }
 
 int RawSqlite::queryTeacher(const QString &name)

@@ -18,6 +18,8 @@ public:
 
     // View: the subject count, the teacher of each subject, the subject of each slot.
     int viewClass(const QString &code, const QStringList &subjects);
+    // The same boxes from two range scans of the class's rows, first row per key.
+    int viewClassTwoScans(const QString &code, const QStringList &subjects);
     // Save: both tables of the class rewritten, each in one transaction.
     void saveClass(const QString &code, const QStringList &subjects, const QStringList &teachers,
                    const QStringList &slotSubjects);
@@ -36,6 +38,6 @@ private:
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_subjects, *m_teacherOf, *m_subjectOf, *m_deleteTeachers, *m_insertTeacher, *m_deleteSlots,
-        *m_insertSlot, *m_lessons, *m_deleteCT, *m_classRows, *m_insertCT, *m_deleteTT, *m_teacherRows, *m_insertTT;
+        *m_insertSlot, *m_teachersOfClass, *m_slotsOfClass, *m_lessons, *m_deleteCT, *m_classRows, *m_insertCT, *m_deleteTT, *m_teacherRows, *m_insertTT;
     QByteArray m_scratch;
 };

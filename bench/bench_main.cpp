@@ -1,48 +1,48 @@
-// Measures the program's own paths on a full school, against the same
-// statements run straight on SQLite, and on a school ten times larger.
+// Measures the program's own paths against the same statements run straight
+// on SQLite, on a full school (1×: 240 classes, 300 teachers), ten times and
+// a hundred times that (24,000 classes, 30,000 teachers, 1.2 M slot rows),
+// and the real executable from outside under an X server.
 //
-//   tarnwell-bench [--quick]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" tarnwell-bench [--quick] [--fresh] [--no-x100]
 //
-// Prints a table of microseconds per operation (ours, raw SQLite, ratio),
-// the cost of durable commits, and the program's peak memory.
+// Paired: each round times the program's path and then the raw one (the
+// order turning every round), so both see the same machine; a row shows the
+// medians over the rounds and the median ratio with its smallest and
+// largest. The schools are generated once into $TMPDIR/tarnwell-bench and
+// kept for later runs (--fresh makes them again).
 
-#include "data/Week.h"
-#include "domain/ClassArrangement.h"
-#include "domain/SubjectList.h"
-#include "domain/TeacherWeek.h"
 #include "RawSqlite.h"
+#include "RealProgram.h"
 #include "SchoolGenerator.h"
 
 #include "app/AllWindows.h"
 #include "arrangement/ArrangementWindow.h"
 #include "data/AppFolder.h"
+#include "data/Connection.h"
+#include "data/Week.h"
+#include "domain/ClassArrangement.h"
+#include "domain/SubjectList.h"
+#include "domain/TeacherWeek.h"
+#include "domain/WorkTables.h"
 #include "query/TeacherQueryWindow.h"
-#include "reports/ClassReportWindow.h"
 #include "reports/DataEnv.h"
-#include "reports/ReportLayout.h"
-#include "reports/ReportShow.h"
-#include "reports/TeacherReportWindow.h"
 #include "shell/Appearance.h"
 #include "shell/Forms.h"
-#include "shell/SplashWindow.h"
 #include "shell/UiServices.h"
-#include "teachers/TeacherRecordWindow.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
-#include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -65,377 +65,325 @@ public:
 
 SilentUi g_ui;
 
+// What the event loop would have done meanwhile: without it the posted
+// events of every window opened pile up, and each later one pays for them.
 void settle()
 {
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-struct Figure
-{
-    double ours = 0;
-    double raw = 0;
-};
+int g_rounds = 11;
+double g_budgetMs = 25; // per side per round
 
-// results[school][operation]
-std::map<std::string, std::map<std::string, Figure>> g_results;
-std::vector<std::string> g_order;
+template <typename T>
+volatile T g_sink;
 
-class Collector : public benchmark::ConsoleReporter
+// µs per call, over at least the budget.
+double perCall(const std::function<void()> &call)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const std::string name = run.benchmark_name();
-            // name: "<school>/<operation>/<ours|raw>"
-            const auto a = name.find('/');
-            const auto b = name.rfind('/');
-            if (a == std::string::npos || a == b)
-                continue;
-            const std::string school = name.substr(0, a);
-            const std::string op = name.substr(a + 1, b - a - 1);
-            const std::string side = name.substr(b + 1);
-            const double micros = run.GetAdjustedRealTime(); // time unit set to microseconds
-            Figure &f = g_results[school][op];
-            (side == "raw" ? f.raw : f.ours) = micros;
-            if (std::find(g_order.begin(), g_order.end(), op) == g_order.end())
-                g_order.push_back(op);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-long peakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
+    QElapsedTimer timer;
+    int calls = 0;
+    timer.start();
+    do {
+        call();
+        ++calls;
+    } while (timer.nsecsElapsed() < qint64(g_budgetMs * 1e6));
+    return timer.nsecsElapsed() / 1000.0 / calls;
 }
 
-struct SchoolRun
+double median(std::vector<double> values)
 {
-    std::string label;
-    QTemporaryDir dir;
-    School school;
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Row
+{
+    std::string op;
+    std::vector<double> ours, raw;
 };
 
-void registerBenchmarks(SchoolRun &run)
+struct Table
 {
-    const std::string prefix = run.label + "/";
-    const QString folder = run.dir.path();
-    School *school = &run.school;
+    std::string school;
+    std::vector<Row> rows;
+    RealFigures real;
+};
 
-    auto use = [folder] {
-        db::setAppFolder(folder);
-        reports::DataEnv::release();
-    };
+void paired(Table &table, const std::string &op, const std::function<void()> &ours, const std::function<void()> &raw)
+{
+    Row row{op, {}, {}};
+    ours();
+    if (raw)
+        raw();
+    for (int round = 0; round < g_rounds; ++round) {
+        if (!raw || round % 2 == 0) {
+            row.ours.push_back(perCall(ours));
+            if (raw)
+                row.raw.push_back(perCall(raw));
+        } else {
+            row.raw.push_back(perCall(raw));
+            row.ours.push_back(perCall(ours));
+        }
+    }
+    std::fprintf(stderr, "  %-44s %10.1f µs\n", op.c_str(), median(row.ours));
+    table.rows.push_back(std::move(row));
+}
 
-    // 1. View and Save of one class.
-    benchmark::RegisterBenchmark((prefix + "view class/ours").c_str(), [=](benchmark::State &state) {
-        use();
+// The staff in name order (the lists' case-blind order): the first, a middle
+// and the last name are where an index either helps or a scan shows.
+QStringList threeTeachers(const QStringList &teachers)
+{
+    QStringList sorted = teachers;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return {sorted.first(), sorted.at(sorted.size() / 2), sorted.last()};
+}
+
+const char *const kWhich[] = {"first", "middle", "last"};
+
+School readSchool(const QString &folder)
+{
+    db::Connection conn;
+    conn.Open(db::windowConnectionString(folder));
+    School school;
+    auto &session = conn.session();
+    for (db::Query *q = &session.run(QStringLiteral("select cTrName from teacher order by rowid")); q->next();)
+        school.teachers << q->value(0).toString();
+    for (db::Query *q = &session.run(QStringLiteral("select csjname from subject order by rowid")); q->next();)
+        school.subjects << q->value(0).toString();
+    for (db::Query *q = &session.run(
+             QStringLiteral("select cclasscode from trclass group by cclasscode order by min(rowid)"));
+         q->next();)
+        school.classCodes << q->value(0).toString();
+    return school;
+}
+
+// Made once, kept in the temporary folder for later runs.
+School schoolAt(const QString &folder, const SchoolShape &shape, bool fresh)
+{
+    const QString done = QDir(folder).filePath(QStringLiteral("complete"));
+    if (!fresh && QFile::exists(done))
+        return readSchool(folder);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QElapsedTimer timer;
+    timer.start();
+    School school = generateSchool(folder, shape);
+    QFile marker(done);
+    marker.open(QIODevice::WriteOnly);
+    std::fprintf(stderr, "  generated in %.1f s\n", timer.elapsed() / 1000.0);
+    return school;
+}
+
+void measure(Table &table, const QString &folder, const School &school, bool withWindows)
+{
+    db::setAppFolder(folder);
+    reports::DataEnv::release();
+    db::Connection conn;
+    conn.Open(db::windowConnectionString(folder));
+    db::Connection writer;
+    writer.Open(db::windowConnectionString(folder));
+    RawSqlite raw(db::databaseFilePath(folder));
+    const domain::ClassArrangement arrangement(conn);
+    domain::ClassArrangement saving(writer);
+    const domain::TeacherWeek teacherWeek(conn);
+    domain::WorkTables tables(conn, writer);
+    const QStringList subjects = school.subjects.mid(0, 10);
+    const QStringList teachers = threeTeachers(school.teachers);
+    int k = 0;
+    const auto nextClass = [&] { return school.classCodes.at(k++ % school.classCodes.size()); };
+
+    paired(table, "view class, data layer (two reads)",
+           [&] { g_sink<int> = int(arrangement.load(nextClass(), subjects).teachers.size()); },
+           [&] { g_sink<int> = raw.viewClassTwoScans(nextClass(), subjects); });
+    paired(table, "view class, 60 single lookups (raw only)",
+           [&] { g_sink<int> = raw.viewClass(nextClass(), subjects); }, {});
+    {
+        const QString code = school.classCodes.at(2);
+        const QStringList classTeachers = school.teachers.mid(0, int(subjects.size()));
+        domain::ClassArrangement::Week cells;
+        QStringList slotSubjects;
+        for (int i = 0; i < week::kSlots; ++i) {
+            cells[i] = subjects.at(i % subjects.size());
+            slotSubjects << cells[i];
+        }
+        paired(
+            table, "save class, data layer",
+            [&] {
+                saving.saveTeachers(code, subjects, classTeachers);
+                saving.saveTimetable(code, cells);
+            },
+            [&] { raw.saveClass(code, subjects, classTeachers, slotSubjects); });
+    }
+    for (int t = 0; t < 3; ++t) {
+        const QString name = teachers.at(t);
+        paired(table, std::string("teacher query, data layer, ") + kWhich[t],
+               [&] { g_sink<int> = int(teacherWeek.lessons(name).size()); },
+               [&] { g_sink<int> = raw.queryTeacher(name); });
+    }
+    for (int t = 0; t < 3; ++t) {
+        const QString name = teachers.at(t);
+        paired(table, std::string("teacher report fill, data layer, ") + kWhich[t],
+               [&] { tables.fillTeacherTable(name); }, [&] { raw.fillTeacherReport(name); });
+    }
+    paired(table, "class report fill, data layer", [&] { tables.fillClassTable(nextClass()); },
+           [&] { raw.fillClassReport(nextClass()); });
+    {
+        // The fills commit durably; here both sides skip the disk's sync, which
+        // leaves what the program itself adds to the statements.
+        db::Connection lazyWriter;
+        lazyWriter.Open(db::windowConnectionString(folder));
+        lazyWriter.session().run(QStringLiteral("PRAGMA synchronous=OFF")).finish();
+        domain::WorkTables lazyTables(conn, lazyWriter);
+        RawSqlite lazyRaw(db::databaseFilePath(folder), "OFF");
+        for (int t = 0; t < 3; ++t) {
+            const QString name = teachers.at(t);
+            paired(table, std::string("teacher report fill, no sync, ") + kWhich[t],
+                   [&] { lazyTables.fillTeacherTable(name); }, [&] { lazyRaw.fillTeacherReport(name); });
+        }
+        paired(table, "class report fill, no sync", [&] { lazyTables.fillClassTable(nextClass()); },
+               [&] { lazyRaw.fillClassReport(nextClass()); });
+    }
+
+    if (!withWindows)
+        return;
+    // The windows' handlers in this process (offscreen), widgets included.
+    {
         auto *form = shell::forms().load<arrangement::ArrangementWindow>(QStringLiteral("Form2"));
-        int k = 0;
-        for (auto _ : state) {
-            const QString code = school->classCodes.at(k++ % school->classCodes.size());
+        paired(table, "view class, window handler", [&] {
+            const QString code = nextClass();
             form->Combo1[0]->setEditText(code.section(QLatin1Char('.'), 0, 0));
             form->Combo1[1]->setEditText(code.section(QLatin1Char('.'), 1, 1));
             form->onCbClicked(0);
-        }
+        }, {});
         shell::forms().discardAll();
         settle();
-    })->Unit(benchmark::kMicrosecond);
-
-    benchmark::RegisterBenchmark((prefix + "save class/ours").c_str(), [=](benchmark::State &state) {
-        use();
-        auto *form = shell::forms().load<arrangement::ArrangementWindow>(QStringLiteral("Form2"));
-        const QString code = school->classCodes.first();
-        form->Combo1[0]->setEditText(code.section(QLatin1Char('.'), 0, 0));
-        form->Combo1[1]->setEditText(code.section(QLatin1Char('.'), 1, 1));
-        int k = 0;
-        for (auto _ : state) {
-            state.PauseTiming();
-            form->onCbClicked(1); // Modify: loads the class, unlocks the lists
-            form->Combo2[0]->setEditText(school->teachers.at(k % school->teachers.size()));
-            form->Combo3[0]->setEditText(school->subjects.at(k++ % school->subjects.size()));
-            state.ResumeTiming();
-            form->onCbClicked(2); // Save: both tables rewritten and committed
-        }
-        shell::forms().discardAll();
-        settle();
-    })->Unit(benchmark::kMicrosecond);
-
-    // The same three paths through the domain classes alone, the windows'
-    // own data code without the widgets: what it adds to SQLite.
-    benchmark::RegisterBenchmark((prefix + "view class, data layer/ours").c_str(), [=](benchmark::State &state) {
-        db::Connection conn;
-        conn.Open(db::windowConnectionString(folder));
-        domain::SubjectList subjects(conn);
-        const domain::ClassArrangement arrangement(conn);
-        int k = 0;
-        for (auto _ : state) {
-            subjects.read();
-            const QStringList names = subjects.names(10);
-            benchmark::DoNotOptimize(arrangement.load(school->classCodes.at(k++ % school->classCodes.size()), names));
-        }
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "view class, data layer/raw").c_str(), [=](benchmark::State &state) {
-        RawSqlite raw(db::databaseFilePath(folder));
-        int k = 0;
-        for (auto _ : state)
-            benchmark::DoNotOptimize(raw.viewClass(school->classCodes.at(k++ % school->classCodes.size()), school->subjects));
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "save class, data layer/ours").c_str(), [=](benchmark::State &state) {
-        db::Connection conn;
-        conn.Open(db::windowConnectionString(folder));
-        domain::ClassArrangement arrangement(conn);
-        const QString code = school->classCodes.at(2);
-        const QStringList teachers = school->teachers.mid(0, int(school->subjects.size()));
-        domain::ClassArrangement::Week cells;
-        for (int i = 0; i < week::kSlots; ++i)
-            cells[i] = school->subjects.at(i % school->subjects.size());
-        for (auto _ : state) {
-            arrangement.saveTeachers(code, school->subjects, teachers);
-            arrangement.saveTimetable(code, cells);
-        }
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "save class, data layer/raw").c_str(), [=](benchmark::State &state) {
-        RawSqlite raw(db::databaseFilePath(folder));
-        const QString code = school->classCodes.at(2);
-        const QStringList teachers = school->teachers.mid(0, int(school->subjects.size()));
-        QStringList slotSubjects;
-        for (int i = 0; i < week::kSlots; ++i)
-            slotSubjects << school->subjects.at(i % school->subjects.size());
-        for (auto _ : state)
-            raw.saveClass(code, school->subjects, teachers, slotSubjects);
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "teacher query, data layer/ours").c_str(), [=](benchmark::State &state) {
-        db::Connection conn;
-        conn.Open(db::windowConnectionString(folder));
-        const domain::TeacherWeek teacherWeek(conn);
-        for (auto _ : state)
-            benchmark::DoNotOptimize(teacherWeek.lessons(school->busyTeacher).size());
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "teacher query, data layer/raw").c_str(), [=](benchmark::State &state) {
-        RawSqlite raw(db::databaseFilePath(folder));
-        for (auto _ : state)
-            benchmark::DoNotOptimize(raw.queryTeacher(school->busyTeacher));
-    })->Unit(benchmark::kMicrosecond);
-
-    // 2. The teacher query of the busiest teacher, grid filled.
-    benchmark::RegisterBenchmark((prefix + "teacher query/ours").c_str(), [=](benchmark::State &state) {
-        use();
-        auto *form = shell::forms().load<query::TeacherQueryWindow>(QStringLiteral("Form3"));
-        form->Combo1->setEditText(school->busyTeacher);
-        for (auto _ : state)
-            form->onCommand1Clicked();
-        shell::forms().discardAll();
-        settle();
-    })->Unit(benchmark::kMicrosecond);
-
-    // 3. The report fills (ten rows written, committed) and rendering to PDF.
-    benchmark::RegisterBenchmark((prefix + "class report fill/ours").c_str(), [=](benchmark::State &state) {
-        use();
-        auto *form = shell::forms().load<reports::ClassReportWindow>(QStringLiteral("Form5"));
-        int k = 0;
-        for (auto _ : state) {
-            form->setClassCode(school->classCodes.at(k++ % school->classCodes.size()));
-            form->FillWorkTable();
-        }
-        shell::forms().discardAll();
-        settle();
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "class report fill/raw").c_str(), [=](benchmark::State &state) {
-        RawSqlite raw(db::databaseFilePath(folder));
-        int k = 0;
-        for (auto _ : state)
-            raw.fillClassReport(school->classCodes.at(k++ % school->classCodes.size()));
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "teacher report fill/ours").c_str(), [=](benchmark::State &state) {
-        use();
-        auto *form = shell::forms().load<reports::TeacherReportWindow>(QStringLiteral("Form6"));
-        for (auto _ : state) {
-            form->setTeacherName(school->busyTeacher);
-            form->FillWorkTable();
-        }
-        shell::forms().discardAll();
-        settle();
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "teacher report fill/raw").c_str(), [=](benchmark::State &state) {
-        RawSqlite raw(db::databaseFilePath(folder));
-        for (auto _ : state)
-            raw.fillTeacherReport(school->busyTeacher);
-    })->Unit(benchmark::kMicrosecond);
-
-    const auto renderBench = [=](const char *op, std::function<reports::ReportLayout()> layout) {
-        benchmark::RegisterBenchmark((prefix + op + "/ours").c_str(), [=](benchmark::State &state) {
-            use();
-            const QString pdf = QDir(folder).filePath(QStringLiteral("bench.pdf"));
-            reports::setReportViewer([pdf](std::shared_ptr<reports::Report> report) { report->writePdf(pdf); });
-            for (auto _ : state)
-                reports::showReport(layout());
-            reports::setReportViewer({});
-        })->Unit(benchmark::kMicrosecond);
-    };
-    renderBench("class report to PDF", reports::classRepLayout);
-    renderBench("teacher report to PDF", reports::trRepLayout);
-
-    // The teacher window's button acts on the whole staff list.
-    benchmark::RegisterBenchmark((prefix + "teacher window: > and <</ours").c_str(), [=](benchmark::State &state) {
-        use();
-        auto *form = shell::forms().load<teachers::TeacherRecordWindow>(QStringLiteral("Form1"));
-        for (auto _ : state) {
-            form->onCommand1Clicked(2); // next
-            form->onCommand1Clicked(0); // first
-        }
-        shell::forms().discardAll();
-        settle();
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((prefix + "teacher window: lookup/ours").c_str(), [=](benchmark::State &state) {
-        use();
-        auto *form = shell::forms().load<teachers::TeacherRecordWindow>(QStringLiteral("Form1"));
-        qobject_cast<QLineEdit *>(form->Text1[3])->setText(school->teachers.last());
-        for (auto _ : state)
-            form->onQueryCommClicked();
-        shell::forms().discardAll();
-        settle();
-    })->Unit(benchmark::kMicrosecond);
-
-    // 4. Opening each window (its load handler), and start-up to the menu.
-    for (const char *name : {"Form1", "Form2", "Form3", "Form4", "Form5", "Form6", "frmAbout"}) {
-        benchmark::RegisterBenchmark((prefix + "open " + name + "/ours").c_str(), [=](benchmark::State &state) {
-            use();
-            for (auto _ : state) {
-                shell::forms().load(QString::fromLatin1(name));
-                state.PauseTiming();
-                shell::forms().discardAll();
-                settle();
-                state.ResumeTiming();
-            }
-        })->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark((prefix + "start-up to menu/ours").c_str(), [=](benchmark::State &state) {
-        use();
-        for (auto _ : state) {
-            auto *splash = qobject_cast<shell::SplashWindow *>(shell::forms().show(QStringLiteral("fmloading")));
-            splash->onTimer1Tick(); // the designed second is not counted
-            state.PauseTiming();
+    {
+        auto *form = shell::forms().load<query::TeacherQueryWindow>(QStringLiteral("Form3"));
+        for (int t = 0; t < 3; t += 2) {
+            const QString name = teachers.at(t);
+            paired(table, std::string("teacher query, window handler, ") + kWhich[t], [&] {
+                form->Combo1->setEditText(name);
+                form->onCommand1Clicked();
+            }, {});
+        }
+        shell::forms().discardAll();
+        settle();
+    }
+    for (const char *name : {"Form2", "Form3", "Form6"}) {
+        paired(table, std::string("open ") + name + " (load handler, in process)", [&] {
+            shell::forms().load(QString::fromLatin1(name));
             shell::forms().discardAll();
             settle();
-            state.ResumeTiming();
-        }
-    })->Unit(benchmark::kMicrosecond);
+        }, {});
+    }
+    reports::DataEnv::release();
 }
 
-void printTable(long peakKb, double durableSave, double lazySave)
+void printTable(const std::vector<Table> &tables)
 {
-    std::printf("\n%-26s", "operation (µs)");
-    for (const auto &[school, figures] : g_results) {
-        Q_UNUSED(figures)
-        std::printf(" | %12s %10s %6s", (school + " ours").c_str(), "raw", "ratio");
-    }
-    std::printf("\n");
-    for (const std::string &op : g_order) {
-        std::printf("%-26s", op.c_str());
-        for (const auto &[school, figures] : g_results) {
-            const auto it = figures.find(op);
-            if (it == figures.end()) {
-                std::printf(" | %12s %10s %6s", "-", "-", "-");
+    for (const Table &table : tables) {
+        std::printf("\n%s\n", table.school.c_str());
+        std::printf("%-46s %11s %11s %7s %15s\n", "operation", "ours µs", "raw µs", "ratio", "ratio min–max");
+        for (const Row &row : table.rows) {
+            const double ours = median(row.ours);
+            if (row.raw.empty()) {
+                std::printf("%-46s %11.1f %11s %7s %15s\n", row.op.c_str(), ours, "-", "-", "-");
                 continue;
             }
-            Figure f = it->second;
-            // A handler's row is set against the same raw statements as its
-            // data-layer row, which are run once.
-            if (f.raw <= 0) {
-                const auto layer = figures.find(op + ", data layer");
-                if (layer != figures.end())
-                    f.raw = layer->second.raw;
-            }
-            if (f.raw > 0)
-                std::printf(" | %12.1f %10.1f %6.2f", f.ours, f.raw, f.ours / f.raw);
-            else
-                std::printf(" | %12.1f %10s %6s", f.ours, "-", "-");
+            std::vector<double> ratios;
+            for (size_t i = 0; i < row.ours.size() && i < row.raw.size(); ++i)
+                ratios.push_back(row.ours[i] / row.raw[i]);
+            const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+            std::printf("%-46s %11.1f %11.1f %7.2f %7.2f–%-7.2f\n", row.op.c_str(), ours, median(row.raw), median(ratios),
+                        *lo, *hi);
         }
-        std::printf("\n");
+        const RealFigures &real = table.real;
+        if (!real.note.isEmpty()) {
+            std::printf("real program: %s\n", qPrintable(real.note));
+            continue;
+        }
+        std::printf("real program (ms)                              %11s\n", "");
+        std::printf("  exec → splash painted                        %11.1f\n", real.splashMs);
+        std::printf("  exec → menu painted (splash's 1 s included)  %11.1f\n", real.menuMs);
+        for (qsizetype i = 0; i < real.windows.size(); ++i) {
+            const auto &[entry, shown] = real.windows.at(i);
+            std::printf("  %s → painted%*s%11.1f   (resident then: %.1f MiB)\n", qPrintable(entry),
+                        int(36 - 2 * entry.size()), "", shown, real.rssKb.value(i, -1) / 1024.0);
+        }
+        std::printf("  打印课程表 确定 → preview painted              %11.1f\n", real.classPreviewMs);
+        std::printf("  打印教师代课报表 → preview painted             %11.1f\n", real.teacherPreviewMs);
+        std::printf("  (each click figure includes one xdotool start: %.1f ms)\n", real.xdotoolMs);
+        std::printf("  peak memory, every window and both previews open: %.1f MiB\n", real.peakKb / 1024.0);
     }
-    std::printf("\nDurable commits (synchronous=FULL) cost, raw save of one class: %.1f µs vs %.1f µs with "
-                "synchronous=OFF (%.1fx)\n",
-                durableSave, lazySave, lazySave > 0 ? durableSave / lazySave : 0.0);
-    std::printf("Peak memory, full school loaded and every window open: %.1f MiB\n", peakKb / 1024.0);
-}
-
-double timeRawSave(const QString &folder, const School &school, const char *synchronous)
-{
-    RawSqlite raw(db::databaseFilePath(folder), synchronous);
-    QStringList teachers = school.teachers.mid(0, int(school.subjects.size()));
-    QStringList slotSubjects;
-    for (int i = 0; i < week::kSlots; ++i)
-        slotSubjects << school.subjects.at(i % school.subjects.size());
-    const int rounds = 50;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < rounds; ++i)
-        raw.saveClass(school.classCodes.at(1), school.subjects, teachers, slotSubjects);
-    return timer.nsecsElapsed() / 1000.0 / rounds;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // This process draws offscreen; the real program it starts uses the X server.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
+    else
+        qputenv("QT_QPA_PLATFORM", platform);
     QApplication::setQuitOnLastWindowClosed(false);
     shell::setupAppearance(app);
     shell::setUi(&g_ui);
     registerAllWindows(shell::forms());
 
-    std::vector<char *> args(argv, argv + argc);
-    bool quick = false;
-    args.erase(std::remove_if(args.begin(), args.end(),
-                              [&](char *a) { return std::strcmp(a, "--quick") == 0 && (quick = true); }),
-               args.end());
-    std::string minTime = "--benchmark_min_time=0.2";
-    if (quick)
-        minTime = "--benchmark_min_time=0.01";
-    args.push_back(minTime.data());
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    bool quick = false, fresh = false, huge = true;
+    for (int i = 1; i < argc; ++i) {
+        quick |= std::strcmp(argv[i], "--quick") == 0;
+        fresh |= std::strcmp(argv[i], "--fresh") == 0;
+        huge &= std::strcmp(argv[i], "--no-x100") != 0;
+    }
+    if (quick) {
+        g_rounds = 3;
+        g_budgetMs = 3;
+    }
 
-    std::fprintf(stderr, "generating a full school (12 × 20 classes, 300 teachers)...\n");
-    SchoolRun full{"school", {}, {}};
-    full.school = generateSchool(full.dir.path(), {12, 20, 300});
-    std::fprintf(stderr, "generating a school ten times larger (12 × 200 classes, 3000 teachers)...\n");
-    SchoolRun large{"school x10", {}, {}};
-    large.school = generateSchool(large.dir.path(), {12, 200, 3000});
+    const QString root = QDir::temp().filePath(QStringLiteral("tarnwell-bench"));
+    struct Size
+    {
+        const char *label;
+        const char *folder;
+        SchoolShape shape;
+    };
+    std::vector<Size> sizes{{"1× (240 classes, 300 teachers)", "x1", {12, 20, 300}},
+                            {"10× (2,400 classes, 3,000 teachers)", "x10", {12, 200, 3000}}};
+    if (huge)
+        sizes.push_back({"100× (24,000 classes, 30,000 teachers, 1.2 M slot rows)", "x100", {12, 2000, 30000}});
 
-    registerBenchmarks(full);
-    registerBenchmarks(large);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    std::vector<Table> tables;
+    for (const Size &size : sizes) {
+        std::fprintf(stderr, "%s\n", size.label);
+        const QString folder = QDir(root).filePath(QString::fromLatin1(size.folder));
+        const School school = schoolAt(folder, size.shape, fresh);
+        Table table{size.label, {}, {}};
+        measure(table, folder, school, true);
+        std::fprintf(stderr, "  the real program...\n");
+        table.real = measureRealProgram(QCoreApplication::applicationDirPath(), folder);
+        tables.push_back(std::move(table));
+    }
 
-    // Peak memory with the full school loaded and every window open.
-    db::setAppFolder(full.dir.path());
-    reports::DataEnv::release();
-    for (const char *name : {"Form1", "Form2", "Form3", "Form4", "Form5", "Form6", "frmAbout", "fmStart"})
-        shell::forms().show(QString::fromLatin1(name));
-    QCoreApplication::processEvents();
-    const long peak = peakMemoryKb();
-    shell::forms().discardAll();
-    settle();
-
-    const double durable = timeRawSave(full.dir.path(), full.school, "FULL");
-    const double lazy = timeRawSave(full.dir.path(), full.school, "OFF");
-    printTable(peak, durable, lazy);
+    std::printf("\n%d rounds, %.0f ms per side per round; %d cores; load average before: ", g_rounds, g_budgetMs,
+                QThread::idealThreadCount());
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        std::printf("%s", loadavg.readAll().constData());
+    printTable(tables);
     if (g_ui.boxes > 0)
         std::printf("note: %d message boxes were answered during the run (last: %s)\n", g_ui.boxes,
                     qPrintable(g_ui.lastText));
-    reports::DataEnv::release();
-    benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/AllWindows.h"
 #include "shell/Appearance.h"
 #include "shell/Forms.h"
+#include "shell/PaintTrace.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     // closed while the teacher window is still hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     shell::setupAppearance(app);
+    shell::installPaintTraceFromEnvironment();
 
     // The office reads Chinese whatever the system's language: the dialogs
     // Qt draws itself (saving a PDF, printing) speak it too.

@@ -348,10 +348,10 @@ void ArrangementWindow::FillLists()
         Label3[i]->setText(QString::number(i + 1));
     }
 
-    for (int i = 0; i < m_subjectCount; ++i) {
-        Combo2[i]->addItems(m_teacherNames);
+    // One model for the teacher boxes: the names held and measured once.
+    shell::shareNameList(this, QList<QComboBox *>(Combo2.begin(), Combo2.begin() + m_subjectCount), m_teacherNames);
+    for (int i = 0; i < m_subjectCount; ++i)
         setComboText(Combo2[i], QString());
-    }
     for (QComboBox *slot : Combo3) {
         setComboText(slot, QString());
         slot->addItems(subjectNames);
@@ -444,14 +444,20 @@ bool ArrangementWindow::view()
 
 void ArrangementWindow::LoadClass()
 {
-    // Box by box, so that a failure part way leaves what was read shown.
+    // One read per table, the teachers shown before the week is read, so
+    // that a failure in the second leaves the first shown.
+    QStringList subjects;
+    for (int i = 0; i < m_subjectCount; ++i)
+        subjects << Label2[i]->text().trimmed();
+    const QStringList teachers = m_arrangement.teachersOf(m_currentClassCode, subjects);
     for (int i = 0; i < m_subjectCount; ++i) {
-        m_combo2Tag[i] = m_arrangement.teacherOf(m_currentClassCode, Label2[i]->text().trimmed());
+        m_combo2Tag[i] = teachers.at(i);
         setComboText(Combo2[i], m_combo2Tag[i]);
         m_combo2Edited[i] = false;
     }
+    const domain::ClassArrangement::Week cells = m_arrangement.weekOf(m_currentClassCode);
     for (int i = 0; i < kSlots; ++i) {
-        m_combo3Tag[i] = m_arrangement.subjectOf(m_currentClassCode, i);
+        m_combo3Tag[i] = cells[i];
         setComboText(Combo3[i], m_combo3Tag[i]);
         m_combo3Edited[i] = false;
     }

@@ -1,4 +1,5 @@
 #include "data/Connection.h"
+#include "data/LookupIndexes.h"
 
 #include "data/AppFolder.h"
 #include "data/Recordset.h"
@@ -113,6 +114,7 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
         verifySchema(*m_session);
         // Durable commits: a saved class survives a power cut.
         m_session->run(QStringLiteral("PRAGMA synchronous=FULL"));
+        addMissingLookupIndexes(*m_session);
     } catch (const DbError &error) {
         Close();
         if (error.kind() == DbError::Kind::NotADatabase)

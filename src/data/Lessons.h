@@ -23,7 +23,9 @@ class Dialect;
 // trclass.cteacher = ? follows from the two equalities (stored trimmed name
 // = cteacher, stored trimmed name = the entry) and lets the teacher index
 // pick the rows; the trimmed comparison keeps the column's case-blind
-// collation explicitly, since trim() drops it.
+// collation explicitly, since trim() drops it. The staff check is answered
+// by the index on that very expression (LookupIndexes.h), not a scan of the
+// names: the cost is the same for the first and the last teacher.
 
 // In the order the rows were stored: by trclass row, then classarray row.
 const QString &lessonsOfTeacherSql(const Dialect &dialect);

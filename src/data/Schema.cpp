@@ -3,6 +3,7 @@
 #include "SchemaText.h"
 #include "data/AppFolder.h"
 #include "data/DbError.h"
+#include "data/LookupIndexes.h"
 #include "data/SqliteEngine.h"
 
 #include <QFile>
@@ -90,6 +91,7 @@ void createDatabase(const QString &folder)
         session->run(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
         session->begin();
         runAll(*session, schemaStatements());
+        runAll(*session, lookupIndexSql(session->dialect()));
         session->commit();
         session->close();
         return;

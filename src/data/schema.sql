@@ -48,7 +48,9 @@ CREATE TABLE tempTT (
     cClassCode5  TEXT COLLATE NOCASE
 );
 
--- Lookups only: nothing relies on them for uniqueness.
+-- Lookups only: nothing relies on them for uniqueness. The index on the
+-- trimmed staff name is made from the engine's own expression in
+-- LookupIndexes.cpp, beside these.
 CREATE INDEX teacher_by_name      ON teacher (cTrName);
 CREATE INDEX trclass_by_class     ON trclass (cclasscode, csubject);
 CREATE INDEX trclass_by_teacher   ON trclass (cteacher);

@@ -17,6 +17,8 @@ const ClassArrangement::Statements &ClassArrangement::statements()
         QStringLiteral("insert into trclass (cclasscode, csubject, cteacher) values (?, ?, ?)"),
         QStringLiteral("delete * from classarray where cclasscode = ?"),
         QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values (?, ?, ?, ?)"),
+        QStringLiteral("select csubject, cteacher from trclass where cclasscode = ? order by rowid"),
+        QStringLiteral("select itimew, itimen, csjname from classarray where cclasscode = ? order by rowid"),
     };
     return texts;
 }
@@ -51,14 +53,106 @@ QString ClassArrangement::subjectOf(const QString &classCode, int slot) const
                      {classCode, week::weekdayOfSlot(slot), week::periodOfSlot(slot)});
 }
 
+namespace {
+
+// What a stored value reads as in a box: NULL is an empty text.
+QString shownText(const QVariant &value)
+{
+    return value.isNull() ? QString(QLatin1String("")) : value.toString();
+}
+
+// The engine's `column = ?` for a bound text against a column of text
+// affinity: a text equal but for the case of A-Z (the column's nocase
+// collation); a NULL or a blob never equals.
+bool sameKeyText(const QVariant &stored, const QString &bound)
+{
+    if (stored.isNull() || stored.typeId() == QMetaType::QByteArray)
+        return false;
+    const QString text = stored.toString();
+    if (text.size() != bound.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (fold(text.at(i).unicode()) != fold(bound.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
+// `column = ?` for a bound integer against a column of integer affinity:
+// an integer or a real of that value; a text that did not convert on the
+// way in never equals.
+bool sameKeyNumber(const QVariant &stored, int bound)
+{
+    switch (stored.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+        return stored.toLongLong() == bound;
+    case QMetaType::Double:
+        return stored.toDouble() == double(bound);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QStringList ClassArrangement::teachersOf(const QString &classCode, const QStringList &subjects) const
+{
+    QStringList teachers(subjects.size());
+    QList<bool> found(subjects.size(), false);
+    db::Session &session = m_connection.session();
+    db::Query &rows = session.run(session.dialect().translate(statements().teachersOfClass), {classCode});
+    qsizetype open = subjects.size();
+    // Rows in stored order: the first row of a subject is the one its single
+    // lookup returns, later ones change nothing.
+    while (open > 0 && rows.next()) {
+        const QVariant subject = rows.value(0);
+        for (qsizetype i = 0; i < subjects.size(); ++i) {
+            if (!found.at(i) && sameKeyText(subject, subjects.at(i))) {
+                found[i] = true;
+                teachers[i] = shownText(rows.value(1));
+                --open;
+            }
+        }
+    }
+    rows.finish();
+    return teachers;
+}
+
+ClassArrangement::Week ClassArrangement::weekOf(const QString &classCode) const
+{
+    Week cells;
+    std::array<bool, week::kSlots> found{};
+    db::Session &session = m_connection.session();
+    db::Query &rows = session.run(session.dialect().translate(statements().slotsOfClass), {classCode});
+    int open = week::kSlots;
+    while (open > 0 && rows.next()) {
+        const QVariant weekday = rows.value(0);
+        const QVariant period = rows.value(1);
+        for (int w = 1; w <= week::kWeekdays; ++w) {
+            if (!sameKeyNumber(weekday, w))
+                continue;
+            for (int n = 1; n <= week::kPeriods; ++n) {
+                const int slot = week::slotOf(w, n);
+                if (!found[slot] && sameKeyNumber(period, n)) {
+                    found[slot] = true;
+                    cells[slot] = shownText(rows.value(2));
+                    --open;
+                }
+            }
+        }
+    }
+    rows.finish();
+    return cells;
+}
+
 ClassArrangement::Loaded ClassArrangement::load(const QString &classCode, const QStringList &subjects) const
 {
     Loaded loaded;
-    loaded.teachers.reserve(subjects.size());
-    for (const QString &subject : subjects)
-        loaded.teachers << teacherOf(classCode, subject);
-    for (int slot = 0; slot < week::kSlots; ++slot)
-        loaded.cells[slot] = subjectOf(classCode, slot);
+    loaded.teachers = teachersOf(classCode, subjects);
+    loaded.cells = weekOf(classCode);
     return loaded;
 }
 

@@ -31,6 +31,7 @@ public:
     struct Statements
     {
         QString teacherOfSubject, subjectOfSlot, deleteTeachers, insertTeacher, deleteSlots, insertSlot;
+        QString teachersOfClass, slotsOfClass;
     };
     static const Statements &statements();
 
@@ -39,6 +40,12 @@ public:
     // Each throws db::DbError.
     QString teacherOf(const QString &classCode, const QString &subject) const;
     QString subjectOf(const QString &classCode, int slot) const;
+    // A whole class in two reads, one range scan of each table's rows of the
+    // class in stored order; each box gets exactly what teacherOf/subjectOf
+    // would give it. teachersOf reads trclass, weekOf classarray; load is
+    // both, teachers first.
+    QStringList teachersOf(const QString &classCode, const QStringList &subjects) const;
+    Week weekOf(const QString &classCode) const;
     Loaded load(const QString &classCode, const QStringList &subjects) const;
 
     // Each rewrites one table's rows of the class as one transaction: a

@@ -27,7 +27,7 @@ void setFields(db::Recordset &rows, const StaffStore::Fields &fields)
 
 const QString &StaffStore::namesSql()
 {
-    static const QString sql = QStringLiteral("select ctrname from teacher");
+    static const QString sql = QStringLiteral("select ctrname from teacher order by rowid");
     return sql;
 }
 

@@ -1,6 +1,7 @@
 #include "reports/TeacherReportWindow.h"
 
 #include "data/AppFolder.h"
+#include "domain/StaffStore.h"
 #include "reports/DataEnv.h"
 #include "reports/ReportLayout.h"
 #include "reports/ReportShow.h"
@@ -67,14 +68,15 @@ void TeacherReportWindow::onFormLoad()
 
 void TeacherReportWindow::fillTeacherList()
 {
-    // The list is the staff as it is at this opening; picking a name only
-    // selects it, and the rows reach the list read-only.
-    db::Recordset &teachers = DataEnv::instance().run(QStringLiteral("TeacherCom"));
+    // The list is the staff as it is at this opening, the names alone read;
+    // picking a name only selects it.
+    // The reports' data environment opens with the chooser, as it always
+    // has; the list itself needs only the names.
+    DataEnv::instance();
+    const QStringList names = domain::StaffStore(*m_readCon).names();
     teacherCombox->clear();
-    if (teachers.RecordCount() > 0) {
-        for (teachers.MoveFirst(); !teachers.eof(); teachers.MoveNext())
-            teacherCombox->addItem(teachers.text(QStringLiteral("cTrName")));
-        teachers.MoveFirst();
+    if (!names.isEmpty()) {
+        teacherCombox->addItems(names);
         teacherCombox->setCurrentIndex(0);
     } else {
         teacherCombox->setEditText(QString());

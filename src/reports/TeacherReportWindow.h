@@ -29,7 +29,7 @@ public:
     ~TeacherReportWindow() override;
 
     QLabel *Label1 = nullptr;
-    // Lists the teachers of DataEnv's TeacherCom; a typed name is accepted.
+    // Lists the staff names; a typed name is accepted.
     QComboBox *teacherCombox = nullptr;
     QPushButton *Command1 = nullptr;
 

@@ -4,20 +4,52 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QStringListModel>
 
+#include <algorithm>
 #include <limits>
 
 namespace shell {
 
 namespace {
 
-void fitListToEntries(QComboBox *combo)
+void fitListToEntries(QComboBox *combo, int entries)
 {
     QAbstractItemView *list = combo->view();
     // The frame and a vertical scroll bar come on top of the entries' width.
-    const int entries = list->sizeHintForColumn(0);
     const int extra = 2 * list->frameWidth() + 24;
     list->setMinimumWidth(entries > 0 ? entries + extra : 0);
+}
+
+// The widest entry's width as the list draws it. Every entry is drawn alike
+// but for its text, so the entry with the widest text is the widest entry:
+// one pass of text widths over a long staff list finds it, and only that one
+// is laid out as the list would lay it out.
+int widestEntry(QComboBox *combo)
+{
+    QAbstractItemView *list = combo->view();
+    const QAbstractItemModel *model = combo->model();
+    const QModelIndex root = combo->rootModelIndex();
+    const int column = combo->modelColumn();
+    const int rows = model->rowCount(root);
+    const QFontMetrics metrics(list->font());
+    int widest = -1;
+    int widestAdvance = -1;
+    for (int row = 0; row < rows; ++row) {
+        const int advance = metrics.horizontalAdvance(model->index(row, column, root).data().toString());
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = row;
+        }
+    }
+    if (widest < 0)
+        return 0;
+    return std::max(list->sizeHintForIndex(model->index(widest, column, root)).width(), widestAdvance);
+}
+
+void fitListToEntries(QComboBox *combo)
+{
+    fitListToEntries(combo, widestEntry(combo));
 }
 
 } // namespace
@@ -56,6 +88,30 @@ void showWholeEntries(QComboBox *combo)
     QObject::connect(model, &QAbstractItemModel::modelReset, combo, refit);
     QObject::connect(model, &QAbstractItemModel::dataChanged, combo, refit);
     fitListToEntries(combo);
+}
+
+QStringListModel *shareNameList(QObject *owner, const QList<QComboBox *> &combos, const QStringList &names)
+{
+    auto *model = new QStringListModel(names, owner);
+    for (QComboBox *combo : combos) {
+        // The box's own model goes; its suggestions follow the new one.
+        combo->setModel(model);
+        if (QCompleter *completer = combo->completer())
+            completer->setModel(model);
+    }
+    const auto refit = [combos] {
+        if (combos.isEmpty())
+            return;
+        const int entries = widestEntry(combos.first());
+        for (QComboBox *combo : combos)
+            fitListToEntries(combo, entries);
+    };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, model, refit);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, refit);
+    QObject::connect(model, &QAbstractItemModel::modelReset, model, refit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, model, refit);
+    refit();
+    return model;
 }
 
 } // namespace shell

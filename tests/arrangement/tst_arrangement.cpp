@@ -307,6 +307,9 @@ private slots:
             if (i < shown)
                 QCOMPARE(w->Label2[i]->text(), subjectNames.at(i));
         }
+        // The teacher boxes on show hold one list between them.
+        for (int i = 1; i < shown; ++i)
+            QCOMPARE(w->Combo2[i]->model(), w->Combo2[0]->model());
         const QStringList slotList = subjectNames.mid(0, shown);
         for (QComboBox *slot : w->Combo3) {
             QCOMPARE(itemsOf(slot), slotList);

@@ -186,6 +186,82 @@ private slots:
                                            [](const QString &s) { return !s.isEmpty(); })));
     }
 
+    void classInTwoReadsShowsWhatTheSingleLookupsShow()
+    {
+        // Duplicates, a later row of another value, case, blanks, NULLs, a
+        // blob, numbers stored as text or real, slots out of the week, rows
+        // of a class whose code differs only in case or by a blank.
+        const QString c = QStringLiteral("3.2");
+        insertRows(*m_db, QStringLiteral("trclass"),
+                   {{c, QStringLiteral("语文"), QStringLiteral("甲")},
+                    {c, QStringLiteral("语文"), QStringLiteral("乙")},
+                    {c, QStringLiteral("MATH"), QStringLiteral("丁")},
+                    {c, QStringLiteral("math"), QStringLiteral("戊")},
+                    {c, QStringLiteral("英语 "), QStringLiteral("己")},
+                    {c, QStringLiteral("物理"), QVariant()},
+                    {c, QStringLiteral("物理"), QStringLiteral("庚")},
+                    {c, QByteArray("化学"), QStringLiteral("辛")},
+                    {c, QVariant(), QStringLiteral("壬")},
+                    {c, 42, QStringLiteral("癸")},
+                    {QStringLiteral("3.2 "), QStringLiteral("历史"), QStringLiteral("子")},
+                    {QStringLiteral("3.20"), QStringLiteral("历史"), QStringLiteral("丑")},
+                    {c, QStringLiteral("Ä"), QStringLiteral("寅")}});
+        insertRows(*m_db, QStringLiteral("classarray"),
+                   {{c, 1, 1, QStringLiteral("语文")},
+                    {c, 1, 1, QStringLiteral("数学")},
+                    {c, QStringLiteral("2"), 3, QStringLiteral("英语")},
+                    {c, 2.0, 4, QStringLiteral("物理")},
+                    {c, 2.5, 5, QStringLiteral("化学")},
+                    {c, QStringLiteral("x"), 6, QStringLiteral("生物")},
+                    {c, 6, 1, QStringLiteral("出界")},
+                    {c, 5, 11, QStringLiteral("出界")},
+                    {c, 0, 0, QStringLiteral("出界")},
+                    {c, 3, 3, QVariant()},
+                    {c, 3, 3, QStringLiteral("迟")},
+                    {c, QVariant(), 7, QStringLiteral("空")},
+                    {c, 4, 9, QByteArray("blob")},
+                    {c, 5, 10, QStringLiteral("末")},
+                    {QStringLiteral("3.20"), 4, 4, QStringLiteral("别班")}});
+        const QStringList subjects{QStringLiteral("语文"), QStringLiteral("math"), QStringLiteral("英语"),
+                                   QStringLiteral("英语 "), QStringLiteral("物理"), QStringLiteral("化学"),
+                                   QStringLiteral("42"), QStringLiteral("历史"), QStringLiteral("ä"),
+                                   QStringLiteral("语文"), QString(), QStringLiteral("无")};
+        const domain::ClassArrangement arrangement(*m_conn);
+        for (const QString &code : {c, QStringLiteral("3.20"), QStringLiteral("9.9")}) {
+            const QStringList teachers = arrangement.teachersOf(code, subjects);
+            QCOMPARE(teachers.size(), subjects.size());
+            for (qsizetype i = 0; i < subjects.size(); ++i) {
+                const QString single = arrangement.teacherOf(code, subjects.at(i));
+                QCOMPARE(teachers.at(i), single);
+                QCOMPARE(teachers.at(i).isNull(), single.isNull()); // no row, or a row holding NULL
+            }
+            const auto cells = arrangement.weekOf(code);
+            for (int slot = 0; slot < week::kSlots; ++slot) {
+                const QString single = arrangement.subjectOf(code, slot);
+                QCOMPARE(cells.at(slot), single);
+                QCOMPARE(cells.at(slot).isNull(), single.isNull());
+            }
+        }
+        // What the fixture means, so that both ways cannot agree on nothing.
+        const QStringList teachers = arrangement.teachersOf(c, subjects);
+        QCOMPARE(teachers.mid(0, 8), (QStringList{QStringLiteral("甲"), QStringLiteral("丁"), QString(), QStringLiteral("己"),
+                                                  QLatin1String(""), QString(), QStringLiteral("癸"), QString()}));
+        const auto cells = arrangement.weekOf(c);
+        QCOMPARE(cellAt(cells, 1, 1), QStringLiteral("语文"));
+        QCOMPARE(cellAt(cells, 2, 3), QStringLiteral("英语"));
+        QCOMPARE(cellAt(cells, 2, 4), QStringLiteral("物理"));
+        QCOMPARE(cellAt(cells, 3, 3), QLatin1String(""));
+        QVERIFY(!cellAt(cells, 3, 3).isNull());
+        QCOMPARE(cellAt(cells, 5, 10), QStringLiteral("末"));
+
+        // A class that cannot be read fails both ways alike.
+        QVERIFY(m_db->exec(QStringLiteral("ALTER TABLE classarray RENAME TO classarray_gone")));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, arrangement.weekOf(c));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, arrangement.subjectOf(c, 0));
+        QCOMPARE(arrangement.teachersOf(c, subjects), teachers);
+        QVERIFY(m_db->exec(QStringLiteral("ALTER TABLE classarray_gone RENAME TO classarray")));
+    }
+
     void classSaveTrimsSkipsBlanksAndKeepsOtherClasses()
     {
         insertRows(*m_db, QStringLiteral("trclass"),

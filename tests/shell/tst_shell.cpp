@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -482,6 +483,48 @@ private slots:
         combo.addItems({"王", longName});
         QCOMPARE(combo.view()->textElideMode(), Qt::ElideNone);
         QVERIFY(combo.view()->minimumWidth() >= combo.fontMetrics().horizontalAdvance(longName));
+    }
+
+    void boxesSharingANameListKeepTheirOwnTextsAndSuggestions()
+    {
+        QWidget window;
+        QList<QComboBox *> combos;
+        for (int i = 0; i < 3; ++i) {
+            auto *combo = new QComboBox(&window);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->resize(60, 24);
+            shell::offerNameSuggestions(combo);
+            shell::showWholeEntries(combo);
+            combos << combo;
+        }
+        const QString longName = QStringLiteral("司马相如文君当垆卖酒");
+        QStringListModel *model = shell::shareNameList(&window, combos, {"王芳", longName, "李王明", "王芳"});
+        QVERIFY(model);
+        for (QComboBox *combo : combos) {
+            QCOMPARE(combo->model(), model);
+            QCOMPARE(combo->count(), 4); // duplicates stay, as stored
+            QCOMPARE(combo->completer()->model(), model);
+            QVERIFY(combo->view()->minimumWidth() >= combo->fontMetrics().horizontalAdvance(longName));
+        }
+        combos[0]->setCurrentIndex(2);
+        combos[1]->setEditText(QStringLiteral("无此人"));
+        QCOMPARE(combos[0]->currentText(), QStringLiteral("李王明"));
+        QCOMPARE(combos[1]->currentText(), QStringLiteral("无此人"));
+        QCOMPARE(combos[2]->currentIndex(), 0);
+        QCOMPARE(model->rowCount(), 4); // nothing typed goes into the list
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        combos[2]->setFocus();
+        combos[2]->setCurrentIndex(-1);
+        combos[2]->clearEditText();
+        typeText(combos[2]->lineEdit(), QStringLiteral("王"));
+        QCompleter *completer = combos[2]->completer();
+        QStringList offered;
+        for (int row = 0; completer->setCurrentRow(row); ++row)
+            offered << completer->currentCompletion();
+        QCOMPARE(offered, (QStringList{"王芳", "李王明", "王芳"}));
     }
 
     void wheelOverAnUnfocusedComboChangesNothing_data()
