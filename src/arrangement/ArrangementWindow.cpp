@@ -395,6 +395,12 @@ void ArrangementWindow::onCbClicked(int index)
         default:
             break;
         }
+    } catch (const db::DbError &error) {
+        // Another seat saved the class meanwhile: the edits stay on screen.
+        if (error.kind() == db::DbError::Kind::Stale)
+            shell::MsgBox(this, error.userMessage(), shell::MsgButtons::Ok, shell::MsgIcon::Warning);
+        else
+            reportFailure();
     } catch (...) {
         reportFailure();
     }
@@ -408,6 +414,7 @@ bool ArrangementWindow::view()
     if (m_currentClassCode.size() < 2 || grade.isEmpty())
         return false;
     LoadClass();
+    m_arrangement.remember(m_currentClassCode);
     cb[Modify]->setEnabled(true);
     return true;
 }

@@ -174,6 +174,9 @@ void SubjectListWindow::save()
         case domain::SubjectList::Step::Begin:
             failedStep = QStringLiteral("未能开始写入数据库");
             break;
+        case domain::SubjectList::Step::Check:
+            failedStep = QStringLiteral("另一台电脑已经改过课程列表");
+            break;
         case domain::SubjectList::Step::Delete:
             failedStep = QStringLiteral("未能删除原有的课程列表");
             break;
