@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace db {
 
 namespace {
 
-int g_connectionCounter = 0;
+std::atomic<int> g_connectionCounter{0};
 
 QString resolveCaseInsensitive(const QString &path)
 {
