@@ -9,6 +9,7 @@
 #include "domain/StaffStore.h"
 #include "domain/SubjectList.h"
 #include "domain/TeacherWeek.h"
+#include "domain/WorkTables.h"
 
 #include <QtTest>
 
@@ -206,6 +207,33 @@ private slots:
         QVERIFY(arrangement.subjectOf(QStringLiteral("1.1"), week::slotOf(5, 10)).isNull());
     }
 
+    void twoReportFillsAtOnceEachSeeItsOwn()
+    {
+        // Two programs (told apart here by their application name) fill the
+        // class work table, one after the other, before either reads it.
+        School school(QStringLiteral("server"));
+        school.exec(QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values ('3.1', 1, 1, '语文')"));
+        school.exec(QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values ('3.2', 1, 1, '数学')"));
+        const QString seatA = school.description() + QStringLiteral(" application_name=seat_a");
+        const QString seatB = school.description() + QStringLiteral(" application_name=seat_b");
+        auto readA = school.seat(seatA), writeA = school.seat(seatA), reportA = school.seat(seatA);
+        auto readB = school.seat(seatB), writeB = school.seat(seatB), reportB = school.seat(seatB);
+        domain::WorkTables(*readA, *writeA).fillClassTable(QStringLiteral("3.1"));
+        domain::WorkTables(*readB, *writeB).fillClassTable(QStringLiteral("3.2"));
+        const auto mondayFirst = [](db::Connection &c) {
+            db::Recordset rs = c.Execute(QStringLiteral("select w1 from tempCT where iTimeN = 1"));
+            QStringList cells;
+            for (; !rs.eof(); rs.MoveNext())
+                cells << rs.text(0);
+            return cells;
+        };
+        // The report reads on a connection of its own, as DataEnv does.
+        QCOMPARE(mondayFirst(*reportA), QStringList{QStringLiteral("语文")});
+        QCOMPARE(mondayFirst(*reportB), QStringList{QStringLiteral("数学")});
+        // The school's shared work table is untouched.
+        QCOMPARE(school.rows(QStringLiteral("select count(*) from public.tempct")), (Rows{{0}}));
+    }
+
     void lookOnlySeatRefusesEveryChange()
     {
         School school(QStringLiteral("server"));
@@ -231,6 +259,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(domain::SubjectList::SaveFailure, subjects.save({QStringLiteral("数学")}));
         QCOMPARE(subjects.names(10), QStringList{QStringLiteral("语文")});
         QCOMPARE(school.rows(QStringLiteral("select count(*) from classarray")), (Rows{{0}}));
+        // It still prints: the work tables are the seat's own.
+        auto other = school.seat(QStringLiteral("provider=PostgreSQL; server=") + school.server()->asUser(QStringLiteral("seats_viewer")));
+        domain::WorkTables(*viewer, *other).fillTeacherTable(QStringLiteral("张伟"));
+        QCOMPARE(other->Execute(QStringLiteral("select count(*) from tempTT")).value(0).toLongLong(), 10LL);
     }
 
     void droppedConnectionDuringSaveWritesNothing()
