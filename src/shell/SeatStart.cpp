@@ -3,6 +3,7 @@
 #include "data/ServerSeat.h"
 #include "data/pg/DatabaseSettings.h"
 #include "data/pg/PgEngine.h"
+#include "shell/SeatNotes.h"
 #include "shell/UiServices.h"
 
 namespace shell {
@@ -24,6 +25,7 @@ SeatStart startConfiguredSeat(const QString &folder)
     }
     pg::installServerEngine();
     db::useServerDatabase(folder, check.settings.connection);
+    seatNotes().watchServer(check.settings.connection);
     if (check.readOnly)
         MsgBox(nullptr,
                QStringLiteral("本机在数据库服务器 %1 上只能查看和打印，修改无法保存。\n\n"

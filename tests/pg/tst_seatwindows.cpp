@@ -11,12 +11,14 @@
 #include "data/pg/PgSchema.h"
 #include "domain/ClassArrangement.h"
 #include "shell/Forms.h"
+#include "shell/SeatNotes.h"
 #include "subjects/SubjectListWindow.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +93,7 @@ private slots:
         shell::forms().discardAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         db::useServerDatabase(QString(), QString());
+        shell::seatNotes().stop();
         db::setAppFolder(QString());
         m_ui.reset();
         m_server.reset();
@@ -156,6 +159,30 @@ private slots:
         QCOMPARE(w->Combo3[0]->currentText(), QStringLiteral("数学"));
         QCOMPARE(stored(QStringLiteral("select itimew, itimen, csjname from classarray order by id")),
                  (Rows{{1, 1, QStringLiteral("语文")}}));
+    }
+
+    void aViewingWindowIsToldOfAnotherSeatsChange()
+    {
+        settings(m_server->conninfo());
+        QVERIFY(startUp());
+        auto *w = qobject_cast<arrangement::ArrangementWindow *>(shell::forms().show(QStringLiteral("Form2")));
+        QVERIFY(w);
+        typeInto(w->Combo1[0]->lineEdit(), QStringLiteral("3"));
+        typeInto(w->Combo1[1]->lineEdit(), QStringLiteral("2"));
+        QTest::mouseClick(w->cb[arrangement::ArrangementWindow::View], Qt::LeftButton);
+        const auto note = [w] { return w->findChild<QMessageBox *>(QStringLiteral("seatNote")); };
+
+        // The window's own seat saving, and another seat saving another class: no note.
+        exec(QStringLiteral("set application_name = 'other seat'; "
+                            "insert into classarray (cclasscode, itimew, itimen, csjname) values ('3.1', 1, 1, '语文')"));
+        // Another seat saves the class on show: a note, nothing reloaded, no box to answer.
+        exec(QStringLiteral("set application_name = 'other seat'; "
+                            "insert into classarray (cclasscode, itimew, itimen, csjname) values ('3.2', 1, 1, '数学')"));
+        QTRY_VERIFY(note() && note()->isVisible());
+        QCOMPARE(note()->text(), QStringLiteral("3.2班的课程安排已被其他电脑修改，按“查看”可看到最新内容。"));
+        QVERIFY(!note()->isModal());
+        QCOMPARE(w->Combo3[0]->currentText(), QString());
+        QVERIFY(m_ui.messages.isEmpty());
     }
 
     void aLookOnlySeatSaysSoAndEveryChangeFails()

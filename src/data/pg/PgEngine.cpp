@@ -1,6 +1,7 @@
 #include "data/pg/PgEngine.h"
 
 #include "data/ServerSeat.h"
+#include "data/pg/ChangeWatch.h"
 #include "data/pg/PgSchema.h"
 #include "data/pg/PgSession.h"
 
@@ -90,6 +91,9 @@ public:
     ServerSession(std::unique_ptr<PgSession> session, QString conninfo)
         : m_session(std::move(session)), m_conninfo(std::move(conninfo))
     {
+        // Other seats' notes leave out what this program changed itself.
+        if (!m_conninfo.contains(QLatin1String("application_name")))
+            m_session->execute(QStringLiteral("set application_name = '%1'").arg(seatTag()));
     }
     ~ServerSession() override { close(); }
 
