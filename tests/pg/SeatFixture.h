@@ -50,6 +50,19 @@ public:
         return c;
     }
     void exec(const QString &sql, const QVariantList &values = {}) { m_admin->Execute(sql, values); }
+    // Every insert into the table fails from now on, in the engine's own words.
+    void failInsertsInto(const QString &table)
+    {
+        if (!m_server) {
+            exec(QStringLiteral("CREATE TRIGGER boom BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'forced'); END").arg(table));
+            return;
+        }
+        auto admin = pg::PgSession::open(m_server->conninfo());
+        admin->execute(QStringLiteral("create or replace function boom() returns trigger language plpgsql as "
+                                      "$$ begin raise exception 'forced'; end $$; "
+                                      "create trigger boom before insert on %1 for each row execute function boom()")
+                           .arg(table));
+    }
     Rows rows(const QString &sql, const QVariantList &values = {})
     {
         db::Recordset rs = m_admin->Execute(sql, values);

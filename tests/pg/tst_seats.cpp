@@ -207,6 +207,71 @@ private slots:
         QVERIFY(arrangement.subjectOf(QStringLiteral("1.1"), week::slotOf(5, 10)).isNull());
     }
 
+    void classSaveTrimsSkipsBlanksAndKeepsOtherClasses_data() { seattest::engines(); }
+    void classSaveTrimsSkipsBlanksAndKeepsOtherClasses()
+    {
+        QFETCH(QString, engine);
+        School school(engine);
+        school.exec(QStringLiteral("insert into trclass (cclasscode, csubject, cteacher) values ('3.2', '语文', '旧')"));
+        school.exec(QStringLiteral("insert into trclass (cclasscode, csubject, cteacher) values ('4.1', '语文', '别班')"));
+        school.exec(QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values ('4.1', 1, 1, '语文')"));
+        auto seat = school.seat();
+        ClassArrangement arrangement(*seat);
+        arrangement.saveTeachers(QStringLiteral("3.2"), {QStringLiteral(" 语文 "), QStringLiteral("数学"), QStringLiteral("英语")},
+                                 {QStringLiteral(" 张三 "), QStringLiteral("   "), QStringLiteral("李四")});
+        ClassArrangement::Week cells;
+        cells[week::slotOf(2, 3)] = QStringLiteral(" 数学 ");
+        cells[week::slotOf(5, 10)] = QStringLiteral("英语");
+        cells[week::slotOf(1, 1)] = QStringLiteral("  ");
+        arrangement.saveTimetable(QStringLiteral("3.2"), cells);
+        QCOMPARE(school.rows(QStringLiteral("select * from trclass order by rowid")),
+                 (Rows{{QStringLiteral("4.1"), QStringLiteral("语文"), QStringLiteral("别班")},
+                       {QStringLiteral("3.2"), QStringLiteral("语文"), QStringLiteral("张三")},
+                       {QStringLiteral("3.2"), QStringLiteral("英语"), QStringLiteral("李四")}}));
+        QCOMPARE(school.rows(QStringLiteral("select * from classarray order by rowid")),
+                 (Rows{{QStringLiteral("4.1"), 1, 1, QStringLiteral("语文")},
+                       {QStringLiteral("3.2"), 2, 3, QStringLiteral("数学")},
+                       {QStringLiteral("3.2"), 5, 10, QStringLiteral("英语")}}));
+
+        // A save that fails half way leaves the rows before it whole.
+        const Rows before = school.rows(QStringLiteral("select * from classarray order by rowid"));
+        school.failInsertsInto(QStringLiteral("classarray"));
+        arrangement.remember(QStringLiteral("3.2"));
+        cells.fill(QStringLiteral("数学"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, arrangement.saveTimetable(QStringLiteral("3.2"), cells));
+        QCOMPARE(school.rows(QStringLiteral("select * from classarray order by rowid")), before);
+        QVERIFY(!seat->session().inTransaction());
+        // The failed save was no change of another seat's: the next one is checked against the same rows.
+        school.exec(QStringLiteral("drop trigger boom") + (school.onServer() ? QStringLiteral(" on classarray") : QString()));
+        arrangement.saveTimetable(QStringLiteral("3.2"), weekOf(QStringLiteral("语文")));
+        QCOMPARE(slotsOf(school, QStringLiteral("3.2")), (Rows{{1, 1, QStringLiteral("语文")}}));
+    }
+
+    void workTablesFill_data() { seattest::engines(); }
+    void workTablesFill()
+    {
+        QFETCH(QString, engine);
+        School school(engine);
+        school.exec(QStringLiteral("insert into teacher (cTrName, cTrAge, cTrInfo) values ('林书言', null, null)"));
+        school.exec(QStringLiteral("insert into trclass (cclasscode, csubject, cteacher) values ('3.2', '语文', '林书言')"));
+        school.exec(QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values ('3.2', 4, 6, '语文')"));
+        school.exec(QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values ('3.2', 1, 2, '数学')"));
+        auto reader = school.seat();
+        auto writer = school.seat();
+        domain::WorkTables tables(*reader, *writer);
+        tables.fillClassTable(QStringLiteral("3.2"));
+        const Rows ct = school.rows(QStringLiteral("select * from tempCT order by rowid"));
+        QCOMPARE(ct.size(), 10);
+        QCOMPARE(ct.at(1), (QVariantList{2, QStringLiteral("数学"), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "),
+                                        QStringLiteral(" ")}));
+        QCOMPARE(ct.at(5).at(4), QVariant(QStringLiteral("语文")));
+        tables.fillTeacherTable(QStringLiteral("林书言"));
+        const Rows tt = school.rows(QStringLiteral("select iTimeN, cSubject4, cClassCode4 from tempTT order by rowid"));
+        QCOMPARE(tt.size(), 10);
+        QCOMPARE(tt.at(5), (QVariantList{6, QStringLiteral("语文"), QStringLiteral("3.2")}));
+        QCOMPARE(tt.at(0), (QVariantList{1, QStringLiteral(" "), QStringLiteral(" ")}));
+    }
+
     void twoReportFillsAtOnceEachSeeItsOwn()
     {
         // Two programs (told apart here by their application name) fill the
