@@ -330,6 +330,29 @@ private slots:
         QCOMPARE(other->Execute(QStringLiteral("select count(*) from tempTT")).value(0).toLongLong(), 10LL);
     }
 
+    void aLockHeldPastTheBusyLimitRefusesTheSave()
+    {
+        // Another session holds the class's table longer than a seat waits.
+        School school(QStringLiteral("server"));
+        auto seat = school.seat();
+        ClassArrangement arrangement(*seat);
+        arrangement.load(QStringLiteral("3.2"), kSubjects);
+        auto holder = pg::PgSession::open(school.server()->conninfo());
+        holder->begin();
+        holder->execute(QStringLiteral("lock table classarray in access exclusive mode"));
+        try {
+            arrangement.saveTimetable(QStringLiteral("3.2"), weekOf(QStringLiteral("数学")));
+            QFAIL("a save went through past another session's lock");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.kind(), db::DbError::Kind::Locked);
+            QVERIFY2(e.userMessage().contains(QStringLiteral("等待超时")), qPrintable(e.userMessage()));
+        }
+        holder->rollback();
+        QVERIFY(!seat->session().inTransaction());
+        arrangement.saveTimetable(QStringLiteral("3.2"), weekOf(QStringLiteral("数学")));
+        QCOMPARE(slotsOf(school, QStringLiteral("3.2")), (Rows{{1, 1, QStringLiteral("数学")}}));
+    }
+
     void droppedConnectionDuringSaveWritesNothing()
     {
         School school(QStringLiteral("server"));
