@@ -9,6 +9,7 @@
 #include "shell/Controls.h"
 #include "shell/NameCompleter.h"
 #include "shell/PlainLabel.h"
+#include "shell/SeatNotes.h"
 #include "shell/Twips.h"
 #include "shell/WeekGrid.h"
 #include "shell/UiServices.h"
@@ -175,6 +176,13 @@ ArrangementWindow::ArrangementWindow()
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(500);
     connect(Timer2, &QTimer::timeout, this, &ArrangementWindow::onTimer2Tick);
+
+    // Another seat saved the class on show: say so, and leave the boxes be.
+    connect(&shell::seatNotes(), &shell::SeatNotes::changed, this, [this](const QString &table, const QString &code) {
+        if (!m_editing && !m_currentClassCode.isEmpty() && code.compare(m_currentClassCode, Qt::CaseInsensitive) == 0
+            && (table == QLatin1String("trclass") || table == QLatin1String("classarray")))
+            shell::showSeatNote(this, QStringLiteral("%1班的课程安排已被其他电脑修改，按“查看”可看到最新内容。").arg(code));
+    });
 
     placeFrame3();
 }
@@ -422,6 +430,12 @@ void ArrangementWindow::onCbClicked(int index)
         default:
             break;
         }
+    } catch (const db::DbError &error) {
+        // Another seat saved the class meanwhile: the edits stay on screen.
+        if (error.kind() == db::DbError::Kind::Stale)
+            shell::MsgBox(this, error.userMessage(), shell::MsgButtons::Ok, shell::MsgIcon::Warning);
+        else
+            reportFailure();
     } catch (...) {
         reportFailure();
     }
@@ -437,6 +451,7 @@ bool ArrangementWindow::view()
     m_undo->clear();
     m_clashMarks->startLoad(m_currentClassCode);
     LoadClass();
+    m_arrangement.remember(m_currentClassCode);
     m_clashMarks->refresh();
     cb[Modify]->setEnabled(true);
     return true;

@@ -4,16 +4,19 @@
 #include "data/AppFolder.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
+#include "data/ServerSeat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace db {
 
 namespace {
 
-int g_connectionCounter = 0;
+std::atomic<int> g_connectionCounter{0};
 
 QString resolveCaseInsensitive(const QString &path)
 {
@@ -51,6 +54,8 @@ DbError classifyForeignFile(const QString &path, const DbError &engineError)
 
 QString windowConnectionString(const QString &folder)
 {
+    if (const QString server = serverDescriptionFor(folder); !server.isEmpty())
+        return server;
     return QStringLiteral("provider=Microsoft.Jet.OLEDB.4.0; data source= ")
            + QDir::toNativeSeparators(databaseFilePath(folder));
 }
@@ -91,6 +96,10 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
     if (m_open)
         Close();
     m_connectionString = connectionString;
+    if (const QString server = serverOf(connectionString); !server.isNull()) {
+        openServer(server);
+        return;
+    }
 
     const QString source = dataSourceOf(connectionString);
     if (source.isEmpty())
@@ -140,11 +149,29 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
     }
 }
 
+void Connection::openServer(const QString &conninfo)
+{
+    const Engine *engine = serverEngine();
+    if (!engine)
+        throw DbError(DbError::Kind::FileUnreadable, QStringLiteral("this program has no database server engine"));
+    m_session = engine->open(conninfo);
+    m_path = m_session->location();
+    m_server = true;
+    m_open = true;
+    try {
+        verifySchema(*m_session);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
 bool Connection::Close() noexcept
 {
     if (!m_open)
         return false;
     m_open = false;
+    m_server = false;
     // A transaction left open is undone; the engine would do so on close.
     m_session->rollback();
     m_session->close();
@@ -168,6 +195,8 @@ Recordset Connection::Execute(const QString &sql, const QVariantList &params)
 
 bool Connection::isReadOnly() const
 {
+    if (m_server)
+        return m_open && m_session->refusesWrites();
     if (m_path.isEmpty())
         return false;
     // A write also needs the folder, for the journal beside the file.

@@ -61,10 +61,13 @@ public:
     std::weak_ptr<Session> sessionRef() const { return m_session; }
 
 private:
+    void openServer(const QString &conninfo);
+
     QString m_name;
     QString m_connectionString;
     QString m_path;
     bool m_open = false;
+    bool m_server = false;
     std::shared_ptr<Session> m_session;
 };
 

@@ -29,6 +29,8 @@ QString createDatabaseCommand(const QString &folder)
 
 QString DbError::userMessage() const
 {
+    if (!m_message.isEmpty())
+        return m_message;
     const QString file = QDir::toNativeSeparators(m_path);
     const QString folder = QDir::toNativeSeparators(QFileInfo(m_path).absolutePath());
     const QString createHint = QStringLiteral("\n\n如需一个空数据库，请在终端中运行：\n%1").arg(createDatabaseCommand(folder));
@@ -64,6 +66,8 @@ QString DbError::userMessage() const
         return QStringLiteral("磁盘空间不足，修改没有保存：\n%1\n\n请腾出磁盘空间后再试，原有数据未受影响。").arg(file);
     case Kind::AlreadyExists:
         return QStringLiteral("数据库文件已经存在，不会覆盖：\n%1").arg(file);
+    case Kind::Stale:
+        return m_detail;
     case Kind::NoCurrentRecord:
     case Kind::NotUpdatable:
     case Kind::NotOpen:

@@ -25,6 +25,7 @@ public:
         NotOpen,          // the connection or row set is not open
         AlreadyExists,    // the creator refuses to overwrite a file
         Statement,        // any other failure of a statement
+        Stale,            // another seat changed what the window read; nothing was written
     };
 
     DbError(Kind kind, QString detail, QString path = {});
@@ -35,6 +36,9 @@ public:
 
     // A sentence for the office: what is wrong, with which file, and the fix.
     QString userMessage() const;
+    // Words of the failure's own that userMessage() gives instead (a server's
+    // message names the server, a stale save names what changed).
+    void setUserMessage(const QString &message) { m_message = message; }
 
     const char *what() const noexcept override { return m_what.constData(); }
 
@@ -42,6 +46,7 @@ private:
     Kind m_kind;
     QString m_detail;
     QString m_path;
+    QString m_message;
     QByteArray m_what;
 };
 

@@ -1,6 +1,7 @@
 #include "data/Engine.h"
 
 #include <QList>
+#include <QMutex>
 
 namespace db {
 
@@ -12,26 +13,40 @@ QList<Session *> &liveSessions()
     return sessions;
 }
 
+// Seats of a load test open sessions from threads of their own.
+QMutex &liveSessionsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 } // namespace
 
 Session::Session()
 {
+    const QMutexLocker locker(&liveSessionsLock());
     liveSessions().append(this);
 }
 
 Session::~Session()
 {
+    const QMutexLocker locker(&liveSessionsLock());
     liveSessions().removeOne(this);
 }
 
 int openSessionCount()
 {
+    const QMutexLocker locker(&liveSessionsLock());
     return int(liveSessions().size());
 }
 
 void forEachOpenSession(const std::function<void(Session &)> &visit)
 {
-    const QList<Session *> sessions = liveSessions();
+    QList<Session *> sessions;
+    {
+        const QMutexLocker locker(&liveSessionsLock());
+        sessions = liveSessions();
+    }
     for (Session *session : sessions)
         visit(*session);
 }

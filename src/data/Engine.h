@@ -96,6 +96,14 @@ public:
 
     // Lets go of every statement and then of the database.
     virtual void close() noexcept = 0;
+
+    // True when this session may read but never change (a look-only
+    // server role); a file's write rights are the connection's to judge.
+    virtual bool refusesWrites() { return false; }
+    // Inside a transaction: waits until no other session saves the same unit
+    // (a class's timetable, the subject list) before this one reads it for
+    // its stale check. The file's begin() already holds the whole database.
+    virtual void lockUnit(const QString &unit) { Q_UNUSED(unit) }
 };
 
 class Engine

@@ -303,14 +303,38 @@ void Recordset::Update()
         QStringList assignments;
         for (const QString &field : std::as_const(m_fields))
             assignments << field + QStringLiteral(" = ?");
-        const QString sql = QStringLiteral("update %1 set %2 where %3 = ?")
-                                .arg(m_table, assignments.join(QStringLiteral(", ")), session->dialect().rowKey());
+        const QString sql = QStringLiteral("update %1 set %2 where %3 = ?%4 returning %3")
+                                .arg(m_table, assignments.join(QStringLiteral(", ")), session->dialect().rowKey(),
+                                     stillAsReadCondition());
         values << m_rowIds.at(m_pos);
-        session->run(sql, values);
+        values << QVariantList(m_rows.at(m_pos).cbegin(), m_rows.at(m_pos).cend());
+        Query &changed = session->run(sql, values);
+        const bool found = changed.next();
+        changed.finish();
+        if (!found)
+            throw staleRow();
         m_rows[m_pos] = m_editRow;
     }
     m_editMode = EditMode::None;
     m_editRow.clear();
+}
+
+// The row's key alone may name another row by now (another copy of the
+// program deleted it and the key was given again): a change or delete also
+// asks that every field still holds what was read.
+QString Recordset::stillAsReadCondition() const
+{
+    QString condition;
+    for (const QString &field : std::as_const(m_fields))
+        condition += QStringLiteral(" and %1 is not distinct from ?").arg(field);
+    return condition;
+}
+
+DbError Recordset::staleRow() const
+{
+    DbError error(DbError::Kind::Stale, QStringLiteral("the row was changed by another program"), m_path);
+    error.setUserMessage(QStringLiteral("这一行已被其他电脑或程序修改或删除，这次没有改动任何内容。"));
+    return error;
 }
 
 void Recordset::Delete()
@@ -319,8 +343,15 @@ void Recordset::Delete()
     if (m_editMode != EditMode::None)
         CancelUpdate();
     checkCurrent();
-    session->run(QStringLiteral("delete from %1 where %2 = ?").arg(m_table, session->dialect().rowKey()),
-                 {m_rowIds.at(m_pos)});
+    QVariantList values{m_rowIds.at(m_pos)};
+    values << QVariantList(m_rows.at(m_pos).cbegin(), m_rows.at(m_pos).cend());
+    Query &deleted = session->run(QStringLiteral("delete from %1 where %2 = ?%3 returning %2")
+                                      .arg(m_table, session->dialect().rowKey(), stillAsReadCondition()),
+                                  values);
+    const bool found = deleted.next();
+    deleted.finish();
+    if (!found)
+        throw staleRow();
     m_rows.removeAt(m_pos);
     m_rowIds.removeAt(m_pos);
     m_onDeleted = true;

@@ -96,6 +96,8 @@ private:
     void leaveEdit();
     std::shared_ptr<Session> writableSession() const;
     const QVector<QVariant> &currentRow() const;
+    QString stillAsReadCondition() const;
+    DbError staleRow() const;
 
     enum class EditMode { None, New, Change };
 

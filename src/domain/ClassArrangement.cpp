@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Transaction.h"
 
+
 namespace domain {
 
 const ClassArrangement::Statements &ClassArrangement::statements()
@@ -96,6 +97,21 @@ bool sameKeyNumber(const QVariant &stored, int bound)
     }
 }
 
+ClassArrangement::Rows rowsOf(db::Connection &connection, const QString &sql, const QString &classCode)
+{
+    db::Session &session = connection.session();
+    db::Query &query = session.run(session.dialect().translate(sql), {classCode});
+    ClassArrangement::Rows rows;
+    while (query.next()) {
+        QVariantList row;
+        for (int c = 0; c < query.columnCount(); ++c)
+            row << query.value(c);
+        rows << row;
+    }
+    query.finish();
+    return rows;
+}
+
 } // namespace
 
 QStringList ClassArrangement::teachersOf(const QString &classCode, const QStringList &subjects) const
@@ -148,11 +164,52 @@ ClassArrangement::Week ClassArrangement::weekOf(const QString &classCode) const
     return cells;
 }
 
+ClassArrangement::Rows ClassArrangement::storedTeachers(const QString &classCode) const
+{
+    return rowsOf(m_connection,
+                  QStringLiteral("select csubject, cteacher from trclass where cclasscode = ? order by rowid"), classCode);
+}
+
+ClassArrangement::Rows ClassArrangement::storedTimetable(const QString &classCode) const
+{
+    return rowsOf(m_connection,
+                  QStringLiteral("select itimew, itimen, csjname from classarray where cclasscode = ? order by rowid"),
+                  classCode);
+}
+
+void ClassArrangement::remember(const QString &classCode) const
+{
+    m_seen.insert(classCode, Seen{storedTeachers(classCode), storedTimetable(classCode)});
+}
+
+void ClassArrangement::checkUnchanged(const QString &classCode, bool teachers)
+{
+    // Two seats saving one class wait here for each other; the second then
+    // compares against what the first committed.
+    m_connection.session().lockUnit((teachers ? QStringLiteral("trclass:") : QStringLiteral("classarray:"))
+                                    + classCode.toLower());
+    const auto seen = m_seen.constFind(classCode);
+    if (seen == m_seen.cend())
+        return;
+    const Rows now = teachers ? storedTeachers(classCode) : storedTimetable(classCode);
+    if (now == (teachers ? seen->teachers : seen->timetable))
+        return;
+    db::DbError stale(db::DbError::Kind::Stale,
+                      QStringLiteral("class %1 %2 changed by another seat").arg(classCode,
+                                                                                teachers ? QStringLiteral("trclass")
+                                                                                         : QStringLiteral("classarray")),
+                      m_connection.filePath());
+    stale.setUserMessage(teachers ? QStringLiteral("%1班的任课教师表已被其他电脑修改，请先查看最新内容").arg(classCode)
+                                  : QStringLiteral("%1班的课程表已被其他电脑修改，请先查看最新内容").arg(classCode));
+    throw stale;
+}
+
 ClassArrangement::Loaded ClassArrangement::load(const QString &classCode, const QStringList &subjects) const
 {
     Loaded loaded;
     loaded.teachers = teachersOf(classCode, subjects);
     loaded.cells = weekOf(classCode);
+    remember(classCode);
     return loaded;
 }
 
@@ -160,18 +217,23 @@ void ClassArrangement::saveTeachers(const QString &classCode, const QStringList 
                                     const QStringList &teachers)
 {
     db::Transaction transaction(m_connection);
+    checkUnchanged(classCode, true);
     m_connection.Execute(statements().deleteTeachers, {classCode});
     for (qsizetype i = 0; i < subjects.size() && i < teachers.size(); ++i) {
         const QString teacher = teachers.at(i).trimmed();
         if (!teacher.isEmpty())
             m_connection.Execute(statements().insertTeacher, {classCode, subjects.at(i).trimmed(), teacher});
     }
+    const Rows written = m_seen.contains(classCode) ? storedTeachers(classCode) : Rows();
     transaction.commit();
+    if (m_seen.contains(classCode))
+        m_seen[classCode].teachers = written;
 }
 
 void ClassArrangement::saveTimetable(const QString &classCode, const Week &cells)
 {
     db::Transaction transaction(m_connection);
+    checkUnchanged(classCode, false);
     m_connection.Execute(statements().deleteSlots, {classCode});
     for (int slot = 0; slot < week::kSlots; ++slot) {
         const QString subject = cells.at(slot).trimmed();
@@ -179,7 +241,10 @@ void ClassArrangement::saveTimetable(const QString &classCode, const Week &cells
             m_connection.Execute(statements().insertSlot,
                                  {classCode, week::weekdayOfSlot(slot), week::periodOfSlot(slot), subject});
     }
+    const Rows written = m_seen.contains(classCode) ? storedTimetable(classCode) : Rows();
     transaction.commit();
+    if (m_seen.contains(classCode))
+        m_seen[classCode].timetable = written;
 }
 
 } // namespace domain

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+#include <QVariantList>
+
 #include <array>
 
 namespace db {
@@ -48,14 +51,35 @@ public:
     Week weekOf(const QString &classCode) const;
     Loaded load(const QString &classCode, const QStringList &subjects) const;
 
+    // Keeps the class's stored rows as they are now, as what the window
+    // shows (load() does so too). A later save of the class first checks,
+    // inside its transaction, that the rows are still these.
+    void remember(const QString &classCode) const;
+
     // Each rewrites one table's rows of the class as one transaction: a
     // failure leaves the previous rows in place. Texts are stored trimmed;
-    // a subject without a teacher and an empty slot get no row.
+    // a subject without a teacher and an empty slot get no row. When the
+    // class was remembered and another seat has since changed that table's
+    // rows, nothing is written and DbError::Kind::Stale is thrown, its
+    // message naming the class and the table; the kept rows stay as they
+    // were, so saving again is refused until the class is read again.
     void saveTeachers(const QString &classCode, const QStringList &subjects, const QStringList &teachers);
     void saveTimetable(const QString &classCode, const Week &cells);
 
+    using Rows = QList<QVariantList>;
+    // The class's rows in each table in stored order, as this seat reads them now.
+    Rows storedTeachers(const QString &classCode) const;
+    Rows storedTimetable(const QString &classCode) const;
+
 private:
+    struct Seen
+    {
+        Rows teachers, timetable;
+    };
+    void checkUnchanged(const QString &classCode, bool teachers);
+
     db::Connection &m_connection;
+    mutable QHash<QString, Seen> m_seen;
 };
 
 } // namespace domain

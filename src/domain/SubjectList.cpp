@@ -36,12 +36,36 @@ QStringList SubjectList::names(int limit)
     return names;
 }
 
+void SubjectList::checkUnchanged()
+{
+    m_connection.session().lockUnit(QStringLiteral("subject"));
+    if (!m_rows.isOpen())
+        return;
+    QStringList kept;
+    if (m_rows.RecordCount() > 0) {
+        for (m_rows.MoveFirst(); !m_rows.eof(); m_rows.MoveNext())
+            kept << m_rows.text(kNameField);
+    }
+    QStringList stored;
+    db::Recordset now = m_connection.Execute(QStringLiteral("select csjname from subject order by rowid"));
+    for (; !now.eof(); now.MoveNext())
+        stored << now.text(0);
+    if (stored == kept)
+        return;
+    db::DbError stale(db::DbError::Kind::Stale, QStringLiteral("the subject list was changed by another seat"),
+                      m_connection.filePath());
+    stale.setUserMessage(QStringLiteral("本学期的课程列表已被其他电脑修改，请先查看最新内容"));
+    throw stale;
+}
+
 void SubjectList::save(const QStringList &names)
 {
     Step step = Step::Begin;
     int index = -1;
     try {
         db::Transaction transaction(m_connection);
+        step = Step::Check;
+        checkUnchanged();
         step = Step::Delete;
         m_connection.Execute(kDeleteSubjects);
         // The kept rows now mirror the emptied table, so that afterwards they

@@ -17,7 +17,7 @@ class SubjectList
 {
 public:
     // Where a save stopped; the window words its message from it.
-    enum class Step { Begin, Delete, Reopen, Write, Commit };
+    enum class Step { Begin, Check, Delete, Reopen, Write, Commit };
 
     class SaveFailure : public db::DbError
     {
@@ -46,12 +46,16 @@ public:
 
     // Replaces the list by names, in order, as one transaction: a failure
     // anywhere leaves the previous list whole and the kept rows read again
-    // from the table. Throws SaveFailure.
+    // from the table. When the stored list is no longer the one last read
+    // (another seat saved it since), nothing is written: SaveFailure at
+    // Step::Check, of kind DbError::Kind::Stale. Throws SaveFailure.
     void save(const QStringList &names);
 
     static const QString &selectSql();
 
 private:
+    void checkUnchanged();
+
     db::Connection &m_connection;
     db::Recordset m_rows;
 };

@@ -5,6 +5,7 @@
 #include "shell/Appearance.h"
 #include "shell/Forms.h"
 #include "shell/StartupBackup.h"
+#include "shell/SeatStart.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -81,9 +82,15 @@ void SplashWindow::onFormLoad()
     if (background.load(QDir(db::appFolder()).filePath(QStringLiteral("back.jpg"))))
         ImgBg->setPixmap(background);
 
+    // A seat on a database server: tarnwell.ini beside the program says so.
+    const SeatStart seat = startConfiguredSeat(db::appFolder());
+    if (seat == SeatStart::Failed) {
+        forms().endProgram(1);
+        return;
+    }
     // Say what is wrong with the database file before any window trips on it.
     try {
-        if (!db::checkDatabase(db::appFolder())) {
+        if (seat == SeatStart::File && !db::checkDatabase(db::appFolder())) {
             // The data can still be looked at; say now why changes will fail.
             const db::DbError readOnly(db::DbError::Kind::ReadOnly, QStringLiteral("read-only"),
                                        db::databaseFilePath(db::appFolder()));

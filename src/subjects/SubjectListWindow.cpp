@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "shell/Appearance.h"
 #include "shell/NameCompleter.h"
+#include "shell/SeatNotes.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -69,6 +70,11 @@ SubjectListWindow::SubjectListWindow()
         connect(button, &QPushButton::clicked, this, [this, i] { onCnClicked(i); });
         cn[i] = button;
     }
+
+    connect(&shell::seatNotes(), &shell::SeatNotes::changed, this, [this](const QString &table) {
+        if (!m_editing && table == QLatin1String("subject"))
+            shell::showSeatNote(this, QStringLiteral("课程列表已被其他电脑修改。关闭本窗口再打开，可看到最新内容。"));
+    });
 }
 
 SubjectListWindow::~SubjectListWindow() = default;
@@ -173,6 +179,9 @@ void SubjectListWindow::save()
         switch (failure.step()) {
         case domain::SubjectList::Step::Begin:
             failedStep = QStringLiteral("未能开始写入数据库");
+            break;
+        case domain::SubjectList::Step::Check:
+            failedStep = QStringLiteral("另一台电脑已经改过课程列表");
             break;
         case domain::SubjectList::Step::Delete:
             failedStep = QStringLiteral("未能删除原有的课程列表");

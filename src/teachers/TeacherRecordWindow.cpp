@@ -180,6 +180,27 @@ void TeacherRecordWindow::warnError()
     warn(QStringLiteral("database Error"), QStringLiteral("error"));
 }
 
+bool TeacherRecordWindow::warnIfStale(const db::DbError &error, bool readAgain)
+{
+    if (error.kind() != db::DbError::Kind::Stale)
+        return false;
+    // The rows in hand are no longer the table's: show the table as it is now
+    // (a failed change has read it again already, its row current).
+    try {
+        if (readAgain) {
+            m_staff.openRows(m_teachers);
+            if (m_teachers.RecordCount() > 0)
+                m_teachers.MoveFirst();
+        }
+        clearBoxes();
+        if (m_teachers.hasCurrentRecord())
+            ShowRecord();
+    } catch (const db::DbError &) {
+    }
+    warn(error.userMessage() + QStringLiteral("\n\n已重新读取教职员名单，请查看后再操作。"), QStringLiteral("error"));
+    return true;
+}
+
 // --- the window's steps -----------------------------------------------------
 
 void TeacherRecordWindow::SetEditMode(bool editing)
@@ -373,8 +394,9 @@ void TeacherRecordWindow::deleteCurrent()
         if (!m_showsCurrent)
             throw db::DbError(db::DbError::Kind::NoCurrentRecord, QStringLiteral("no teacher shown"));
         m_teachers.Delete();
-    } catch (const db::DbError &) {
-        warnError();
+    } catch (const db::DbError &error) {
+        if (!warnIfStale(error, true))
+            warnError();
         return;
     }
     ClearRecord();
@@ -446,9 +468,10 @@ void TeacherRecordWindow::storeChange(const std::array<QVariant, 3> &fields)
 {
     try {
         m_staff.changeSave(m_teachers, m_changeIndex, fields);
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &error) {
         m_pending = PendingEdit::None;
-        warnError();
+        if (!warnIfStale(error, false))
+            warnError();
         return;
     }
     m_pending = PendingEdit::None;

@@ -96,6 +96,7 @@ private:
     bool locate(const std::array<QString, 3> &fields);
 
     void warnError();
+    bool warnIfStale(const db::DbError &error, bool readAgain);
     void warn(const QString &text, const QString &title);
     QWidget *boxParent();
 

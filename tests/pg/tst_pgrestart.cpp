@@ -2,6 +2,9 @@
 // cluster of this test's own, so that no other test loses its server.
 
 #include "PgTestServer.h"
+#include "data/Connection.h"
+#include "data/pg/PgEngine.h"
+#include "domain/ClassArrangement.h"
 
 using pg::Failure;
 using pg::PgError;
@@ -66,6 +69,35 @@ private slots:
         while (q.next())
             got << q.value(0).toString();
         QCOMPARE(got, (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+    }
+
+    void aClassSavedAcrossARestart()
+    {
+        // Through the program's own layers: the Save while the server is
+        // down says so and writes nothing; the next Save after it is back works.
+        pg::installServerEngine();
+        pgtest::ScratchDatabase db(QStringLiteral("restartclass"), true, kState);
+        db::Connection seat;
+        seat.Open(QStringLiteral("provider=PostgreSQL; server=") + db.conninfo());
+        domain::ClassArrangement arrangement(seat);
+        arrangement.load(QStringLiteral("3.2"), {});
+        domain::ClassArrangement::Week cells;
+        cells[0] = QStringLiteral("语文");
+        arrangement.saveTimetable(QStringLiteral("3.2"), cells);
+
+        QVERIFY(cluster(QStringLiteral("pause")));
+        cells[1] = QStringLiteral("数学");
+        try {
+            arrangement.saveTimetable(QStringLiteral("3.2"), cells);
+            QFAIL("a save went through with the server stopped");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.userMessage().contains(QStringLiteral("连接中断")) && e.userMessage().contains(seat.filePath()),
+                     qPrintable(e.userMessage()));
+        }
+        QVERIFY(cluster(QStringLiteral("resume")));
+        QCOMPARE(arrangement.storedTimetable(QStringLiteral("3.2")).size(), 1);
+        arrangement.saveTimetable(QStringLiteral("3.2"), cells);
+        QCOMPARE(arrangement.storedTimetable(QStringLiteral("3.2")).size(), 2);
     }
 };
 

@@ -449,6 +449,36 @@ private slots:
         QCOMPARE(w->boxText(0), QStringLiteral("王五"));
     }
 
+    void aRowAnotherCopyChangedIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("delete") << QStringLiteral("delete");
+        QTest::newRow("modify") << QStringLiteral("modify");
+    }
+    void aRowAnotherCopyChangedIsLeftAlone()
+    {
+        // A second copy of the program on the same file changes 张三 while
+        // this window still shows the old row.
+        QFETCH(QString, step);
+        TeacherRecordWindow *w = openWith({kZhang, kLi});
+        QVERIFY(w);
+        QVERIFY(m_db->exec(QStringLiteral("update teacher set cTrAge = '31' where cTrName = '张三'")));
+        const QList<QStringList> theirs{{"张三", "31", "语文教研组\n班主任"}, {"李四", "<null>", "<null>"}};
+        m_ui.reset();
+        if (step == QLatin1String("delete")) {
+            act(w, QStringLiteral("yes"));
+        } else {
+            act(w, QStringLiteral("modify"));
+            retype(w->Text1[1], QStringLiteral("40"));
+            act(w, QStringLiteral("save"));
+        }
+        QCOMPARE(storedRows(), theirs);
+        QVERIFY(!m_ui.messages.isEmpty());
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("已被其他电脑或程序修改")), qPrintable(m_ui.lastText()));
+        // The window now shows the row as the other copy left it.
+        QCOMPARE(boxes(w), (QStringList{"张三", "31", "语文教研组\n班主任"}));
+    }
+
     void cancelOfChangeKeepsEmptyFieldsEmpty()
     {
         // The teacher without age follows one with an age: the age box must

@@ -59,6 +59,8 @@ PgError::PgError(Failure failure, QString detail, QString server, QByteArray sql
       m_sqlState(std::move(sqlState)),
       m_user(std::move(user))
 {
+    // Whoever catches a DbError shows the server's own sentence.
+    setUserMessage(serverMessage());
 }
 
 QString PgError::serverMessage() const

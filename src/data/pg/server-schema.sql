@@ -64,3 +64,22 @@ CREATE INDEX trclass_by_class      ON trclass (cclasscode, csubject);
 CREATE INDEX trclass_by_teacher    ON trclass (cteacher);
 CREATE INDEX classarray_by_slot    ON classarray (cclasscode, itimew, itimen);
 CREATE INDEX classarray_by_subject ON classarray (cclasscode, csjname);
+
+-- Another seat's change, told to the seats that are looking: the table, the
+-- class (for a class's rows) and the program that made it, once per
+-- transaction for each (the server folds equal notices together).
+CREATE FUNCTION tarnwell_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    code text := '';
+BEGIN
+    IF TG_TABLE_NAME IN ('trclass', 'classarray') THEN
+        IF TG_OP = 'DELETE' THEN code := OLD.cclasscode; ELSE code := NEW.cclasscode; END IF;
+    END IF;
+    PERFORM pg_notify('tarnwell_changed',
+                      TG_TABLE_NAME || '|' || coalesce(code, '') || '|' || current_setting('application_name'));
+    RETURN NULL;
+END $$;
+CREATE TRIGGER teacher_changed    AFTER INSERT OR UPDATE OR DELETE ON teacher    FOR EACH ROW EXECUTE FUNCTION tarnwell_changed();
+CREATE TRIGGER subject_changed    AFTER INSERT OR UPDATE OR DELETE ON subject    FOR EACH ROW EXECUTE FUNCTION tarnwell_changed();
+CREATE TRIGGER trclass_changed    AFTER INSERT OR UPDATE OR DELETE ON trclass    FOR EACH ROW EXECUTE FUNCTION tarnwell_changed();
+CREATE TRIGGER classarray_changed AFTER INSERT OR UPDATE OR DELETE ON classarray FOR EACH ROW EXECUTE FUNCTION tarnwell_changed();

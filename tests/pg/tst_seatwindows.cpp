@@ -1,0 +1,216 @@
+// The program on a server seat, driven as the office would: start-up from
+// tarnwell.ini, a class saved meanwhile by another seat, a look-only seat.
+#include "PgTestServer.h"
+#include "RecordingUi.h"
+#include "TestMain.h"
+#include "app/AllWindows.h"
+#include "arrangement/ArrangementWindow.h"
+#include "data/AppFolder.h"
+#include "data/Connection.h"
+#include "data/ServerSeat.h"
+#include "data/pg/PgSchema.h"
+#include "domain/ClassArrangement.h"
+#include "shell/Forms.h"
+#include "shell/SeatNotes.h"
+#include "subjects/SubjectListWindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using Rows = QList<QVariantList>;
+
+void typeInto(QWidget *edit, const QString &text)
+{
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(edit, ch.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(ch));
+            QCoreApplication::sendEvent(edit, &commit);
+        }
+    }
+}
+
+} // namespace
+
+class TestSeatWindows : public QObject
+{
+    Q_OBJECT
+
+    RecordingUi m_ui;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<pgtest::ScratchDatabase> m_server;
+
+    void settings(const QString &connection)
+    {
+        QFile ini(QDir(m_folder->path()).filePath(QStringLiteral("tarnwell.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[database]\nengine=postgresql\nconnection=" + connection.toUtf8() + "\n");
+    }
+    void exec(const QString &sql)
+    {
+        auto admin = pg::PgSession::open(m_server->conninfo());
+        admin->execute(sql);
+    }
+    Rows stored(const QString &sql)
+    {
+        auto admin = pg::PgSession::open(m_server->conninfo());
+        pg::PgQuery &q = admin->run(sql);
+        Rows rows;
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < q.columnCount(); ++c)
+                row << q.value(c);
+            rows << row;
+        }
+        return rows;
+    }
+    bool startUp() { return shell::forms().show(QStringLiteral("fmloading")) != nullptr; }
+
+private slots:
+    void initTestCase() { registerAllWindows(shell::forms()); }
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        db::setAppFolder(m_folder->path());
+        m_server = std::make_unique<pgtest::ScratchDatabase>(QStringLiteral("seatwin"));
+        exec(QStringLiteral("insert into subject (csjname) values ('语文'), ('数学'); "
+                            "insert into teacher (cTrName, cTrAge, cTrInfo) values ('张伟', '', '')"));
+    }
+    void cleanup()
+    {
+        shell::forms().discardAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        db::useServerDatabase(QString(), QString());
+        shell::seatNotes().stop();
+        db::setAppFolder(QString());
+        m_ui.reset();
+        m_server.reset();
+        m_folder.reset();
+    }
+
+    void anUnreachableServerEndsStartUpNamingIt()
+    {
+        settings(QStringLiteral("host=127.0.0.1 port=1 dbname=school user=office connect_timeout=5"));
+        startUp();
+        QCOMPARE(m_ui.messages.size(), 1);
+        const QString text = m_ui.lastText();
+        QVERIFY2(text.contains(QStringLiteral("127.0.0.1:1")) && text.contains(QStringLiteral("tarnwell.ini")), qPrintable(text));
+        QCOMPARE(m_ui.endCalls, 1);
+        QCOMPARE(m_ui.lastExitCode, 1);
+        QVERIFY(!db::usesServerDatabase());
+        // Nothing was made: no file beside the program, no window opened.
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("tarnwell.ini")});
+        QVERIFY(shell::forms().loadedNames().isEmpty() || !shell::forms().instance(QStringLiteral("Form1")));
+    }
+
+    void aSchoolWithoutTablesEndsStartUp()
+    {
+        pgtest::ScratchDatabase empty(QStringLiteral("seatempty"), false);
+        settings(empty.conninfo());
+        startUp();
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("tarnwell-pgadmin")), qPrintable(m_ui.lastText()));
+        QCOMPARE(m_ui.lastExitCode, 1);
+    }
+
+    void aClassSavedMeanwhileIsRefusedAndTheEditsStay()
+    {
+        settings(m_server->conninfo());
+        QVERIFY(startUp());
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        QVERIFY(db::usesServerDatabase());
+
+        auto *w = qobject_cast<arrangement::ArrangementWindow *>(shell::forms().show(QStringLiteral("Form2")));
+        QVERIFY(w);
+        typeInto(w->Combo1[0]->lineEdit(), QStringLiteral("3"));
+        typeInto(w->Combo1[1]->lineEdit(), QStringLiteral("2"));
+        QTest::mouseClick(w->cb[arrangement::ArrangementWindow::View], Qt::LeftButton);
+        QTest::mouseClick(w->cb[arrangement::ArrangementWindow::Modify], Qt::LeftButton);
+        QVERIFY(w->isEditing());
+        typeInto(w->Combo3[0]->lineEdit(), QStringLiteral("数学"));
+
+        // Another seat saves class 3.2 meanwhile.
+        {
+            db::Connection other;
+            other.Open(db::windowConnectionString(db::appFolder()));
+            domain::ClassArrangement theirs(other);
+            theirs.load(QStringLiteral("3.2"), {});
+            domain::ClassArrangement::Week cells;
+            cells[0] = QStringLiteral("语文");
+            theirs.saveTimetable(QStringLiteral("3.2"), cells);
+        }
+        m_ui.reset();
+        QTest::mouseClick(w->cb[arrangement::ArrangementWindow::Save], Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.lastText(), QStringLiteral("3.2班的课程表已被其他电脑修改，请先查看最新内容"));
+        QVERIFY(w->isEditing());
+        QCOMPARE(w->Combo3[0]->currentText(), QStringLiteral("数学"));
+        QCOMPARE(stored(QStringLiteral("select itimew, itimen, csjname from classarray order by id")),
+                 (Rows{{1, 1, QStringLiteral("语文")}}));
+    }
+
+    void aViewingWindowIsToldOfAnotherSeatsChange()
+    {
+        settings(m_server->conninfo());
+        QVERIFY(startUp());
+        auto *w = qobject_cast<arrangement::ArrangementWindow *>(shell::forms().show(QStringLiteral("Form2")));
+        QVERIFY(w);
+        typeInto(w->Combo1[0]->lineEdit(), QStringLiteral("3"));
+        typeInto(w->Combo1[1]->lineEdit(), QStringLiteral("2"));
+        QTest::mouseClick(w->cb[arrangement::ArrangementWindow::View], Qt::LeftButton);
+        const auto note = [w] { return w->findChild<QMessageBox *>(QStringLiteral("seatNote")); };
+
+        // The window's own seat saving, and another seat saving another class: no note.
+        exec(QStringLiteral("set application_name = 'other seat'; "
+                            "insert into classarray (cclasscode, itimew, itimen, csjname) values ('3.1', 1, 1, '语文')"));
+        // Another seat saves the class on show: a note, nothing reloaded, no box to answer.
+        exec(QStringLiteral("set application_name = 'other seat'; "
+                            "insert into classarray (cclasscode, itimew, itimen, csjname) values ('3.2', 1, 1, '数学')"));
+        QTRY_VERIFY(note() && note()->isVisible());
+        QCOMPARE(note()->text(), QStringLiteral("3.2班的课程安排已被其他电脑修改，按“查看”可看到最新内容。"));
+        QVERIFY(!note()->isModal());
+        QCOMPARE(w->Combo3[0]->currentText(), QString());
+        QVERIFY(m_ui.messages.isEmpty());
+    }
+
+    void aLookOnlySeatSaysSoAndEveryChangeFails()
+    {
+        {
+            auto admin = pg::PgSession::open(m_server->conninfo());
+            pg::createLookOnlyRole(*admin, QStringLiteral("seatwin_viewer"));
+        }
+        settings(m_server->asUser(QStringLiteral("seatwin_viewer")));
+        QVERIFY(startUp());
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("只能查看")), qPrintable(m_ui.lastText()));
+        QCOMPARE(m_ui.endCalls, 0);
+
+        auto *w = qobject_cast<subjects::SubjectListWindow *>(shell::forms().show(QStringLiteral("Form4")));
+        QVERIFY(w);
+        QCOMPARE(w->Txt[0]->text(), QStringLiteral("语文"));
+        m_ui.reset();
+        QTest::mouseClick(w->cn[subjects::SubjectListWindow::Modify], Qt::LeftButton);
+        typeInto(w->Txt[2], QStringLiteral("英语"));
+        QTest::mouseClick(w->cn[subjects::SubjectListWindow::Save], Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("只能查看")), qPrintable(m_ui.lastText()));
+        QCOMPARE(w->Txt[2]->text(), QStringLiteral("英语"));
+        QCOMPARE(stored(QStringLiteral("select csjname from subject order by id")),
+                 (Rows{{QStringLiteral("语文")}, {QStringLiteral("数学")}}));
+    }
+};
+
+TARNWELL_TEST_MAIN(TestSeatWindows)
+#include "tst_seatwindows.moc"
