@@ -25,6 +25,10 @@ public:
         NotOpen,          // the connection or row set is not open
         AlreadyExists,    // the creator refuses to overwrite a file
         Statement,        // any other failure of a statement
+        TwoSpellings,     // two files named dataUse.mdb in different letter case
+        Damaged,          // the file's pages fail the start-up check
+        ForeignJournal,   // the -wal beside the file was written for another file
+        Replaced,         // the path no longer names the file the program opened
     };
 
     DbError(Kind kind, QString detail, QString path = {});
@@ -44,6 +48,9 @@ private:
     QString m_path;
     QByteArray m_what;
 };
+
+// How to get back to a good file: the daily copies in backups/ beside it.
+QString restoreAdvice(const QString &databasePath);
 
 // The tool that makes an empty database, as the user would type it.
 QString createDatabaseCommand(const QString &folder);

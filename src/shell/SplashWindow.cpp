@@ -8,6 +8,7 @@
 #include "shell/UiServices.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -79,6 +80,11 @@ void SplashWindow::onFormLoad()
     QPixmap background;
     if (background.load(QDir(db::appFolder()).filePath(QStringLiteral("back.jpg"))))
         ImgBg->setPixmap(background);
+
+    // The look at the file may wait on another program's lock: the splash
+    // and its hourglass are up meanwhile.
+    show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // Say what is wrong with the database file before any window trips on it.
     try {
