@@ -198,10 +198,11 @@ public:
         if (rc != SQLITE_OK) {
             const QString message = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle))
                                              : QStringLiteral("out of memory");
+            const bool full = m_handle && isDiskFull(sqlite3_system_errno(m_handle));
             sqlite3_close_v2(m_handle);
             m_handle = nullptr;
             DbError::Kind kind = sqliteErrorKind(rc);
-            if (rc != SQLITE_NOMEM && isDiskFull(sqlite3_system_errno(m_handle)))
+            if (full)
                 kind = DbError::Kind::DiskFull;
             if (kind == DbError::Kind::Statement)
                 kind = DbError::Kind::FileUnreadable;
