@@ -303,6 +303,7 @@ private slots:
     void leftJournal()
     {
         QFETCH(bool, foreign);
+        QCOMPARE(m_db->scalar(QStringLiteral("PRAGMA journal_mode = wal")).toString(), QStringLiteral("wal"));
         fillSchool(20);
         m_db->closeConnection();
         const QString backup = QDir(m_db->folder()).filePath(QStringLiteral("backup.mdb"));
@@ -391,6 +392,9 @@ private slots:
     // Runs as an ordinary user (see CMakeLists): the folder refuses writes.
     void readOnlyFolder()
     {
+        // The file as the program leaves it: kept with a -wal, which even
+        // reading needs an index beside for.
+        QCOMPARE(m_db->scalar(QStringLiteral("PRAGMA journal_mode = wal")).toString(), QStringLiteral("wal"));
         QVERIFY(m_db->exec(QStringLiteral("insert into subject values ('语文'), ('数学')")));
         m_db->closeConnection();
         QVERIFY(QFile::setPermissions(m_db->folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
@@ -445,6 +449,7 @@ private slots:
 
     void fullDiskAtStartUp()
     {
+        QCOMPARE(m_db->scalar(QStringLiteral("PRAGMA journal_mode = wal")).toString(), QStringLiteral("wal"));
         m_db->closeConnection();
         FullDiskVfs::install();
         const auto restore = qScopeGuard([] { FullDiskVfs::remove(); });
