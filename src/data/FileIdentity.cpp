@@ -1,6 +1,7 @@
 #include "data/FileIdentity.h"
 
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
@@ -25,6 +26,30 @@ FileIdentity FileIdentity::of(const QString &path)
     id.m_valid = QFileInfo::exists(path);
 #endif
     return id;
+}
+
+FileState FileState::of(const QString &path)
+{
+    FileState state;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        state.head = file.read(100);
+        state.size = file.size();
+    }
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        state.changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#else
+    state.changedNs = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+#endif
+    QFile journal(path + QStringLiteral("-wal"));
+    if (journal.open(QIODevice::ReadOnly))
+        state.journalHead = journal.read(32);
+    QFile index(path + QStringLiteral("-shm"));
+    if (index.open(QIODevice::ReadOnly) && index.seek(96))
+        state.copiedMark = index.read(4);
+    return state;
 }
 
 bool FileIdentity::stillAt(const QString &path) const

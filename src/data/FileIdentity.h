@@ -27,4 +27,33 @@ private:
     std::uint64_t m_number = 0;
 };
 
+// What the file and its journal look like from outside: the file's header,
+// size and time of change, and the journal's header and how far the last
+// checkpoint copied it into the file (from its index). Only a checkpoint
+// changes the file of a database kept with a -wal, and every checkpoint
+// moves that mark or starts the journal anew: a file that changed while
+// neither did was written over by someone else.
+struct FileState
+{
+    QByteArray head;
+    qint64 size = -1;
+    qint64 changedNs = 0;
+    QByteArray journalHead;
+    QByteArray copiedMark;
+
+    static FileState of(const QString &path);
+    bool fileChanged(const FileState &before) const
+    {
+        return head != before.head || size != before.size || changedNs != before.changedNs;
+    }
+    bool checkpointed(const FileState &before) const
+    {
+        return journalHead != before.journalHead || copiedMark != before.copiedMark;
+    }
+    bool writtenOver(const FileState &before) const
+    {
+        return !before.journalHead.isEmpty() && fileChanged(before) && !checkpointed(before);
+    }
+};
+
 } // namespace db

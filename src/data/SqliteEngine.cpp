@@ -232,6 +232,8 @@ public:
             checkSameFile();
         query.run(params);
         noteJournal();
+        if (query.writes() && !inTransaction())
+            m_state = FileState::of(m_path);
         return query;
     }
 
@@ -242,7 +244,12 @@ public:
         checkSameFile();
         exec(QStringLiteral("BEGIN IMMEDIATE"));
     }
-    void commit() override { exec(QStringLiteral("COMMIT")); }
+    void commit() override
+    {
+        exec(QStringLiteral("COMMIT"));
+        if (m_journalId.valid())
+            m_state = FileState::of(m_path);
+    }
     void rollback() noexcept override
     {
         try {
@@ -274,7 +281,8 @@ public:
         // the path is this file's, and would be another's to the next file
         // put there, so the last session on the path takes it away.
         const QString journal = m_path + QStringLiteral("-wal");
-        const bool moved = m_fileId.valid() && !m_fileId.stillAt(m_path);
+        const bool moved = m_fileId.valid()
+                           && (!m_fileId.stillAt(m_path) || (m_journalId.valid() && FileState::of(m_path).writtenOver(m_state)));
         if (moved)
             sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(m_handle);
@@ -295,6 +303,8 @@ private:
         if (!m_journalId.valid() && m_fileId.valid()) {
             m_journalId = FileIdentity::of(m_path + QStringLiteral("-wal"));
             m_indexId = FileIdentity::of(m_path + QStringLiteral("-shm"));
+            if (m_journalId.valid())
+                m_state = FileState::of(m_path);
         }
     }
 
@@ -309,6 +319,13 @@ private:
             what = QFileInfo::exists(m_path) ? QStringLiteral("the file was replaced") : QStringLiteral("the file was removed");
         else if (m_journalId.valid() && !m_journalId.stillAt(m_path + QStringLiteral("-wal")))
             what = QStringLiteral("the journal (-wal) was removed or replaced");
+        else if (m_journalId.valid()) {
+            const FileState now = FileState::of(m_path);
+            if (now.writtenOver(m_state))
+                what = QStringLiteral("the file was written over in place");
+            else
+                m_state = now;
+        }
         if (!what.isEmpty())
             throw DbError(DbError::Kind::Replaced, what, m_path);
     }
@@ -328,6 +345,7 @@ private:
     FileIdentity m_fileId;
     FileIdentity m_journalId;
     FileIdentity m_indexId;
+    FileState m_state;
 };
 
 class SqliteEngine final : public Engine

@@ -347,6 +347,7 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("a backup renamed in") << QStringLiteral("rename");
+        QTest::newRow("a backup copied over it") << QStringLiteral("copy");
         QTest::newRow("the file deleted") << QStringLiteral("delete");
         QTest::newRow("the journal deleted") << QStringLiteral("journal");
     }
@@ -368,6 +369,13 @@ private slots:
             QVERIFY(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(m_db->filePath()).constData()) == 0);
         else if (how == QLatin1String("delete"))
             QVERIFY(QFile::remove(m_db->filePath()));
+        else if (how == QLatin1String("copy")) {
+            // cp onto the file: the same file, new bytes.
+            QFile from(backup);
+            QFile onto(m_db->filePath());
+            QVERIFY(from.open(QIODevice::ReadOnly) && onto.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(onto.write(from.readAll()) > 0);
+        }
         else
             QVERIFY(QFile::remove(m_db->filePath() + QStringLiteral("-wal")));
         const QByteArray placed = digestOf(m_db->filePath());
@@ -378,7 +386,7 @@ private slots:
         QVERIFY(m_ui.lastText().contains(QStringLiteral("重新启动")));
         discardAllWindows(); // the program ends: every connection closes
 
-        if (how == QLatin1String("rename")) {
+        if (how == QLatin1String("rename") || how == QLatin1String("copy")) {
             QCOMPARE(digestOf(m_db->filePath()), placed);
             QCOMPARE(subjectsIn(m_db->filePath()), QStringList{QStringLiteral("语文")});
         } else if (how == QLatin1String("delete")) {
