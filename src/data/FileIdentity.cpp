@@ -28,28 +28,23 @@ FileIdentity FileIdentity::of(const QString &path)
     return id;
 }
 
-FileState FileState::of(const QString &path)
+FileStamp FileStamp::of(const QString &path)
 {
-    FileState state;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        state.head = file.read(100);
-        state.size = file.size();
-    }
+    FileStamp stamp;
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-        state.changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        stamp.size = qint64(st.st_size);
+        stamp.changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
 #else
-    state.changedNs = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    const QFileInfo info(path);
+    if (info.exists()) {
+        stamp.size = info.size();
+        stamp.changedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    }
 #endif
-    QFile journal(path + QStringLiteral("-wal"));
-    if (journal.open(QIODevice::ReadOnly))
-        state.journalHead = journal.read(32);
-    QFile index(path + QStringLiteral("-shm"));
-    if (index.open(QIODevice::ReadOnly) && index.seek(96))
-        state.copiedMark = index.read(4);
-    return state;
+    return stamp;
 }
 
 bool FileIdentity::stillAt(const QString &path) const

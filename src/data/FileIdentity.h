@@ -41,7 +41,9 @@ struct FileState
     QByteArray journalHead;
     QByteArray copiedMark;
 
-    static FileState of(const QString &path);
+    // Filled by the engine's session through its own handle on the file:
+    // opening and closing another descriptor of the file or its index
+    // would drop every lock this process holds on them.
     bool fileChanged(const FileState &before) const
     {
         return head != before.head || size != before.size || changedNs != before.changedNs;
@@ -54,6 +56,18 @@ struct FileState
     {
         return !before.journalHead.isEmpty() && fileChanged(before) && !checkpointed(before);
     }
+};
+
+} // namespace db
+
+namespace db {
+
+// A file's size and time of its last change, from the system alone.
+struct FileStamp
+{
+    qint64 size = -1;
+    qint64 changedNs = 0;
+    static FileStamp of(const QString &path);
 };
 
 } // namespace db

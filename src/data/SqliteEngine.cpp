@@ -44,6 +44,14 @@ QHash<QString, int> &sessionsOn()
     return counts;
 }
 
+// How each file looked when this process last wrote or checked it, shared
+// by its sessions: any of them may be the one to notice, or to close last.
+QHash<QString, FileState> &lastSeen()
+{
+    static QHash<QString, FileState> states;
+    return states;
+}
+
 const SqliteDialect &dialectInstance()
 {
     static const SqliteDialect dialect;
@@ -233,7 +241,7 @@ public:
         query.run(params);
         noteJournal();
         if (query.writes() && !inTransaction())
-            m_state = FileState::of(m_path);
+            lastSeen()[m_path] = readState();
         return query;
     }
 
@@ -248,7 +256,7 @@ public:
     {
         exec(QStringLiteral("COMMIT"));
         if (m_journalId.valid())
-            m_state = FileState::of(m_path);
+            lastSeen()[m_path] = readState();
     }
     void rollback() noexcept override
     {
@@ -282,12 +290,14 @@ public:
         // put there, so the last session on the path takes it away.
         const QString journal = m_path + QStringLiteral("-wal");
         const bool moved = m_fileId.valid()
-                           && (!m_fileId.stillAt(m_path) || (m_journalId.valid() && FileState::of(m_path).writtenOver(m_state)));
+                           && (!m_fileId.stillAt(m_path) || (m_journalId.valid() && readState().writtenOver(lastSeen().value(m_path))));
         if (moved)
             sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(m_handle);
         m_handle = nullptr;
         const bool last = m_fileId.valid() && --sessionsOn()[m_path] == 0;
+        if (last)
+            lastSeen().remove(m_path);
         if (moved && last && m_journalId.stillAt(journal)) {
             QFile::remove(journal);
             if (m_indexId.stillAt(m_path + QStringLiteral("-shm")))
@@ -296,6 +306,32 @@ public:
     }
 
 private:
+    // The file's header and the journal index's checkpoint mark through the
+    // engine's own handle, the file's size and time from the system, the
+    // journal's header (which the engine never locks) read directly.
+    FileState readState() const
+    {
+        FileState state;
+        sqlite3_file *file = nullptr;
+        if (m_handle && sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+            && file->pMethods) {
+            char head[100];
+            if (file->pMethods->xRead(file, head, int(sizeof head), 0) == SQLITE_OK)
+                state.head = QByteArray(head, int(sizeof head));
+            void volatile *index = nullptr;
+            if (file->pMethods->iVersion >= 2 && file->pMethods->xShmMap
+                && file->pMethods->xShmMap(file, 0, 32768, 0, &index) == SQLITE_OK && index)
+                state.copiedMark = QByteArray(const_cast<const char *>(static_cast<volatile char *>(index)) + 96, 4);
+        }
+        const FileStamp stamp = FileStamp::of(m_path);
+        state.size = stamp.size;
+        state.changedNs = stamp.changedNs;
+        QFile journal(m_path + QStringLiteral("-wal"));
+        if (journal.open(QIODevice::ReadOnly))
+            state.journalHead = journal.read(32);
+        return state;
+    }
+
     // The journal is made with the first read; from then on it is part of
     // the file the session opened.
     void noteJournal()
@@ -303,8 +339,8 @@ private:
         if (!m_journalId.valid() && m_fileId.valid()) {
             m_journalId = FileIdentity::of(m_path + QStringLiteral("-wal"));
             m_indexId = FileIdentity::of(m_path + QStringLiteral("-shm"));
-            if (m_journalId.valid())
-                m_state = FileState::of(m_path);
+            if (m_journalId.valid() && !lastSeen().contains(m_path))
+                lastSeen()[m_path] = readState();
         }
     }
 
@@ -320,11 +356,11 @@ private:
         else if (m_journalId.valid() && !m_journalId.stillAt(m_path + QStringLiteral("-wal")))
             what = QStringLiteral("the journal (-wal) was removed or replaced");
         else if (m_journalId.valid()) {
-            const FileState now = FileState::of(m_path);
-            if (now.writtenOver(m_state))
+            const FileState now = readState();
+            if (now.writtenOver(lastSeen().value(m_path)))
                 what = QStringLiteral("the file was written over in place");
             else
-                m_state = now;
+                lastSeen()[m_path] = now;
         }
         if (!what.isEmpty())
             throw DbError(DbError::Kind::Replaced, what, m_path);
@@ -345,7 +381,6 @@ private:
     FileIdentity m_fileId;
     FileIdentity m_journalId;
     FileIdentity m_indexId;
-    FileState m_state;
 };
 
 class SqliteEngine final : public Engine
