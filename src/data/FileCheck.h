@@ -21,7 +21,10 @@ struct FileCheckResult
 // not fit it, or the file with it fails the check) is refused with
 // DbError(ForeignJournal), a file whose pages or indexes are damaged with
 // DbError(Damaged). A file that is not an SQLite database at all is left to
-// Connection to name. Throws DbError.
+// Connection to name. Meant for start-up, before this process holds the
+// file open: it reads the file and the journal index with descriptors of
+// its own, and closing one drops the locks the process holds on them.
+// Throws DbError.
 FileCheckResult checkFileBeforeUse(const QString &path, int budgetMs = kFileCheckBudgetMs);
 
 } // namespace db
