@@ -18,6 +18,6 @@ install(CODE [[
     execute_process(COMMAND "${tarnwell_root}/tarnwell-createdb" --if-missing "${tarnwell_root}"
                     RESULT_VARIABLE tarnwell_db_result)
     if(NOT tarnwell_db_result EQUAL 0)
-        message(FATAL_ERROR "could not make dataUse.mdb in ${tarnwell_root}")
+        message(FATAL_ERROR "no single dataUse.mdb in ${tarnwell_root} (see the message above)")
     endif()
 ]])

@@ -2,6 +2,7 @@
 #include "data/LookupIndexes.h"
 
 #include "data/AppFolder.h"
+#include "data/FileCheck.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/ServerSeat.h"
@@ -17,22 +18,6 @@ namespace db {
 namespace {
 
 std::atomic<int> g_connectionCounter{0};
-
-QString resolveCaseInsensitive(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.exists())
-        return info.absoluteFilePath();
-    // Copied files spell the name in varying case; on a case-sensitive file
-    // system the data environment must still reach the windows' file.
-    const QDir dir = info.absoluteDir();
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
-        if (entry.compare(info.fileName(), Qt::CaseInsensitive) == 0)
-            return dir.absoluteFilePath(entry);
-    }
-    return info.absoluteFilePath();
-}
 
 // Names a file the engine refused for what it is. Only called once the
 // engine has let go of the file: opening and closing a descriptor of a file
@@ -104,7 +89,7 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
     const QString source = dataSourceOf(connectionString);
     if (source.isEmpty())
         throw DbError(DbError::Kind::FileMissing, QStringLiteral("no data source in the connection description"));
-    const QString path = resolveCaseInsensitive(source);
+    const QString path = resolveDatabaseFile(source);
 
     const QFileInfo info(path);
     if (!info.exists())
@@ -205,8 +190,27 @@ bool Connection::isReadOnly() const
 
 bool checkDatabase(const QString &folder)
 {
+    // Two spellings, a damaged file or a journal of another file: refused
+    // before any connection could write into it.
+    const QString path = resolveDatabaseFile(databaseFilePath(folder));
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() > 0) {
+        try {
+            checkFileBeforeUse(path);
+        } catch (const DbError &error) {
+            // Who holds the file, or a full disk, is said as the windows say it.
+            if (error.kind() == DbError::Kind::Locked || error.kind() == DbError::Kind::DiskFull)
+                throw DbError(error.kind(), QStringLiteral("opening"), error.path());
+            throw;
+        }
+    }
     Connection probe;
-    probe.Open(windowConnectionString(folder));
+    try {
+        probe.Open(windowConnectionString(folder));
+    } catch (const DbError &error) {
+        if (error.kind() == DbError::Kind::Locked || error.kind() == DbError::Kind::DiskFull)
+            throw DbError(error.kind(), QStringLiteral("opening"), error.path());
+        throw;
+    }
     const bool writable = !probe.isReadOnly();
     probe.Close();
     return writable;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace db {
 
@@ -25,6 +26,14 @@ QString createDatabaseCommand(const QString &folder)
 #endif
     const QString full = QCoreApplication::instance() ? QDir(QCoreApplication::applicationDirPath()).filePath(tool) : tool;
     return QStringLiteral("\"%1\" \"%2\"").arg(QDir::toNativeSeparators(full), QDir::toNativeSeparators(folder));
+}
+
+QString restoreAdvice(const QString &databasePath)
+{
+    const QString backups = QDir::toNativeSeparators(QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("backups")));
+    return QStringLiteral("请关闭本程序，把这个文件移到别处保留，再从文件夹\n%1\n里选最近的一份每日备份，"
+                          "复制到数据库所在的文件夹并改名为 dataUse.mdb（做法见使用说明“数据存放与备份”一节）。")
+        .arg(backups);
 }
 
 QString DbError::userMessage() const
@@ -58,11 +67,39 @@ QString DbError::userMessage() const
     case Kind::SchemaMismatch:
         return QStringLiteral("数据库文件缺少必需的表或列：\n%1\n\n%2\n请从备份恢复 dataUse.mdb。").arg(file, m_detail)
                + createHint;
+    case Kind::TwoSpellings: {
+        QStringList names = m_detail.split(QLatin1Char('\n'));
+        for (QString &name : names)
+            name = QDir::toNativeSeparators(name);
+        return QStringLiteral("程序文件夹里有两个数据库文件，名字只是字母大小写不同：\n%1\n\n"
+                              "程序无法确定该用哪一个，因此不会启动，两个文件都没有改动。"
+                              "请保留正确的一个，把另一个移到别处，然后再启动本程序。")
+            .arg(names.join(QLatin1Char('\n')));
+    }
+    case Kind::Damaged:
+        return QStringLiteral("数据库文件已损坏，程序不会打开它：\n%1\n\n程序没有改动这个文件。%2\n\n详细信息：%3")
+            .arg(file, restoreAdvice(m_path), m_detail);
+    case Kind::ForeignJournal:
+        return QStringLiteral("数据库文件旁边的日志文件不属于这个数据库：\n%1\n%1-wal\n\n"
+                              "常见原因是把备份复制成数据库文件时，旧文件的 -wal 文件还留在旁边。"
+                              "程序没有改动任何文件。请把这个 -wal 文件（和同名的 -shm 文件）移到别处后再启动；"
+                              "如果不清楚哪一份数据是对的：%2\n\n详细信息：%3")
+            .arg(file, restoreAdvice(m_path), m_detail);
+    case Kind::Replaced:
+        return QStringLiteral("数据库文件在本程序运行时被替换、移走或删除：\n%1\n\n"
+                              "这次修改没有保存，新放到这里的文件也没有被改动。请关闭并重新启动本程序。")
+            .arg(file);
     case Kind::Locked:
+        if (m_detail == QLatin1String("opening"))
+            return QStringLiteral("数据库文件正被其他程序使用，现在无法打开：\n%1\n\n请关闭其他正在使用该文件的程序后再启动本程序。")
+                .arg(file);
         return QStringLiteral("数据库文件正被其他程序使用，暂时无法写入：\n%1\n\n请关闭其他正在使用该文件的程序后再试。").arg(file);
     case Kind::ReadOnly:
         return QStringLiteral("数据库文件是只读的，修改无法保存：\n%1\n\n请检查该文件及其所在文件夹的写入权限。").arg(file);
     case Kind::DiskFull:
+        if (m_detail == QLatin1String("opening"))
+            return QStringLiteral("磁盘空间不足，数据库文件现在无法打开：\n%1\n\n请腾出磁盘空间后再启动本程序，原有数据未受影响。")
+                .arg(file);
         return QStringLiteral("磁盘空间不足，修改没有保存：\n%1\n\n请腾出磁盘空间后再试，原有数据未受影响。").arg(file);
     case Kind::AlreadyExists:
         return QStringLiteral("数据库文件已经存在，不会覆盖：\n%1").arg(file);

@@ -26,6 +26,10 @@ public:
         AlreadyExists,    // the creator refuses to overwrite a file
         Statement,        // any other failure of a statement
         Stale,            // another seat changed what the window read; nothing was written
+        TwoSpellings,     // two files named dataUse.mdb in different letter case
+        Damaged,          // the file's pages fail the start-up check
+        ForeignJournal,   // the -wal beside the file was written for another file
+        Replaced,         // the path no longer names the file the program opened
     };
 
     DbError(Kind kind, QString detail, QString path = {});
@@ -49,6 +53,9 @@ private:
     QString m_message;
     QByteArray m_what;
 };
+
+// How to get back to a good file: the daily copies in backups/ beside it.
+QString restoreAdvice(const QString &databasePath);
 
 // The tool that makes an empty database, as the user would type it.
 QString createDatabaseCommand(const QString &folder);

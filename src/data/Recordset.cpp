@@ -246,9 +246,11 @@ void Recordset::setValue(int index, const QVariant &value)
         m_editRow = m_rows.at(m_pos);
         m_posBeforeEdit = m_pos;
         m_onDeletedBeforeEdit = false;
+        m_assigned = QVector<bool>(m_fields.size(), false);
         m_editMode = EditMode::Change;
     }
     m_editRow[index] = value;
+    m_assigned[index] = true;
 }
 
 void Recordset::setValue(const QString &name, const QVariant &value)
@@ -266,6 +268,7 @@ void Recordset::AddNew()
     m_posBeforeEdit = m_pos;
     m_onDeletedBeforeEdit = m_onDeleted;
     m_editRow = QVector<QVariant>(m_fields.size());
+    m_assigned = QVector<bool>(m_fields.size(), false);
     m_editMode = EditMode::New;
 }
 
@@ -275,6 +278,7 @@ void Recordset::CancelUpdate()
         return;
     m_editMode = EditMode::None;
     m_editRow.clear();
+    m_assigned.clear();
     m_pos = m_posBeforeEdit;
     m_onDeleted = m_onDeletedBeforeEdit;
 }
@@ -284,15 +288,21 @@ void Recordset::Update()
     const std::shared_ptr<Session> session = writableSession();
     if (m_editMode == EditMode::None)
         return;
+    QStringList fields;
     QVariantList values;
-    values.reserve(m_editRow.size());
-    for (const QVariant &v : std::as_const(m_editRow))
-        values << v;
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        if (m_assigned.value(i)) {
+            fields << m_fields.at(i);
+            values << m_editRow.at(i);
+        }
+    }
 
     if (m_editMode == EditMode::New) {
-        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(m_table, m_fields.join(QStringLiteral(", ")),
-                                     QStringList(m_fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        const QString sql = fields.isEmpty()
+                                ? QStringLiteral("insert into %1 default values").arg(m_table)
+                                : QStringLiteral("insert into %1 (%2) values (%3)")
+                                      .arg(m_table, fields.join(QStringLiteral(", ")),
+                                           QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
         session->run(sql, values);
         const qint64 id = session->lastInsertId();
         m_rows.append(m_editRow);
@@ -300,23 +310,26 @@ void Recordset::Update()
         m_pos = int(m_rows.size()) - 1;
         m_onDeleted = false;
     } else {
-        QStringList assignments;
-        for (const QString &field : std::as_const(m_fields))
-            assignments << field + QStringLiteral(" = ?");
-        const QString sql = QStringLiteral("update %1 set %2 where %3 = ?%4 returning %3")
-                                .arg(m_table, assignments.join(QStringLiteral(", ")), session->dialect().rowKey(),
-                                     stillAsReadCondition());
-        values << m_rowIds.at(m_pos);
-        values << QVariantList(m_rows.at(m_pos).cbegin(), m_rows.at(m_pos).cend());
-        Query &changed = session->run(sql, values);
-        const bool found = changed.next();
-        changed.finish();
-        if (!found)
-            throw staleRow();
+        if (!fields.isEmpty()) {
+            QStringList assignments;
+            for (const QString &field : std::as_const(fields))
+                assignments << field + QStringLiteral(" = ?");
+            const QString sql = QStringLiteral("update %1 set %2 where %3 = ?%4 returning %3")
+                                    .arg(m_table, assignments.join(QStringLiteral(", ")), session->dialect().rowKey(),
+                                         stillAsReadCondition());
+            values << m_rowIds.at(m_pos);
+            values << QVariantList(m_rows.at(m_pos).cbegin(), m_rows.at(m_pos).cend());
+            Query &changed = session->run(sql, values);
+            const bool found = changed.next();
+            changed.finish();
+            if (!found)
+                throw staleRow();
+        }
         m_rows[m_pos] = m_editRow;
     }
     m_editMode = EditMode::None;
     m_editRow.clear();
+    m_assigned.clear();
 }
 
 // The row's key alone may name another row by now (another copy of the

@@ -110,6 +110,9 @@ private:
     bool m_onDeleted = false;
     EditMode m_editMode = EditMode::None;
     QVector<QVariant> m_editRow;
+    // The fields given a value in the edit: only these are written, so that
+    // columns the program does not know keep what the table gives them.
+    QVector<bool> m_assigned;
     int m_posBeforeEdit = 0;
     bool m_onDeletedBeforeEdit = false;
     std::weak_ptr<Session> m_session;

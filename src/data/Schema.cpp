@@ -79,16 +79,21 @@ void verifySchema(Session &session)
 
 void createDatabase(const QString &folder)
 {
+    // Any spelling of the name is the database: a second one beside it
+    // would split the program's windows between two files.
+    const QStringList existing = databaseSpellings(folder);
+    if (!existing.isEmpty())
+        throw DbError(DbError::Kind::AlreadyExists, QStringLiteral("the file already exists"), existing.first());
     const QString path = databaseFilePath(folder);
-    if (QFileInfo::exists(path))
-        throw DbError(DbError::Kind::AlreadyExists, QStringLiteral("the file already exists"), path);
     if (!QFileInfo(folder).isDir())
         throw DbError(DbError::Kind::FileUnreadable, QStringLiteral("the folder does not exist"), path);
 
     QString failure;
     try {
         const std::unique_ptr<Session> session = createSqliteFile(path);
-        session->run(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
+        Query &mode = session->run(QStringLiteral("PRAGMA journal_mode=WAL"));
+        mode.next();
+        mode.finish();
         session->begin();
         runAll(*session, schemaStatements());
         runAll(*session, lookupIndexSql(session->dialect()));

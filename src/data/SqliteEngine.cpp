@@ -3,8 +3,16 @@
 #include "data/DbError.h"
 #include "data/JetDialect.h"
 
+#include "data/FileIdentity.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QUrl>
+
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <unordered_map>
 
 namespace db {
@@ -28,6 +36,21 @@ public:
             .arg(expression);
     }
 };
+
+// Sessions of this process on each file, to know which closes last.
+QHash<QString, int> &sessionsOn()
+{
+    static QHash<QString, int> counts;
+    return counts;
+}
+
+// How each file looked when this process last wrote or checked it, shared
+// by its sessions: any of them may be the one to notice, or to close last.
+QHash<QString, FileState> &lastSeen()
+{
+    static QHash<QString, FileState> states;
+    return states;
+}
 
 const SqliteDialect &dialectInstance()
 {
@@ -54,6 +77,7 @@ public:
         m_columns = sqlite3_column_count(m_stmt);
     }
     ~SqliteQuery() override { sqlite3_finalize(m_stmt); }
+    bool writes() const { return m_stmt && !sqlite3_stmt_readonly(m_stmt); }
     SqliteQuery(const SqliteQuery &) = delete;
     SqliteQuery &operator=(const SqliteQuery &) = delete;
 
@@ -115,7 +139,8 @@ private:
     {
         const int extended = sqlite3_extended_errcode(m_handle);
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_handle));
-        throw DbError(sqliteErrorKind(extended ? extended : code), m_sql + QStringLiteral(": ") + message, m_path);
+        throw DbError(sqliteFailureKind(m_handle, extended ? extended : code), m_sql + QStringLiteral(": ") + message,
+                      m_path);
     }
 
     void bind(int index, const QVariant &value)
@@ -173,23 +198,30 @@ public:
     // Opens with the engine's own call: the handle is ours from the first
     // byte, not borrowed from a driver that may have loaded another copy of
     // the library.
-    SqliteSession(const QString &path, int flags)
+    SqliteSession(const QString &path, int flags, const QByteArray &uri = {})
         : m_path(path)
     {
-        const QByteArray name = path.toUtf8();
+        const QByteArray name = uri.isEmpty() ? path.toUtf8() : uri;
         const int rc = sqlite3_open_v2(name.constData(), &m_handle, flags, nullptr);
         if (rc != SQLITE_OK) {
             const QString message = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle))
                                              : QStringLiteral("out of memory");
+            const bool full = m_handle && isDiskFull(sqlite3_system_errno(m_handle));
             sqlite3_close_v2(m_handle);
             m_handle = nullptr;
             DbError::Kind kind = sqliteErrorKind(rc);
+            if (full)
+                kind = DbError::Kind::DiskFull;
             if (kind == DbError::Kind::Statement)
                 kind = DbError::Kind::FileUnreadable;
             throw DbError(kind, message, path);
         }
         sqlite3_extended_result_codes(m_handle, 1);
         sqlite3_busy_timeout(m_handle, 5000);
+        if (path != QLatin1String(":memory:"))
+            m_fileId = FileIdentity::of(path);
+        if (m_fileId.valid())
+            ++sessionsOn()[m_path];
     }
     ~SqliteSession() override { close(); }
 
@@ -203,15 +235,29 @@ public:
         auto it = m_prepared.find(sql);
         if (it == m_prepared.end())
             it = m_prepared.emplace(sql, std::make_unique<SqliteQuery>(m_handle, sql, m_path)).first;
-        Query &query = *it->second;
+        SqliteQuery &query = *it->second;
+        if (query.writes() && !inTransaction())
+            checkSameFile();
         query.run(params);
+        noteJournal();
+        if (query.writes() && !inTransaction())
+            lastSeen()[m_path] = readState();
         return query;
     }
 
     qint64 lastInsertId() const override { return m_handle ? sqlite3_last_insert_rowid(m_handle) : 0; }
 
-    void begin() override { exec(QStringLiteral("BEGIN IMMEDIATE")); }
-    void commit() override { exec(QStringLiteral("COMMIT")); }
+    void begin() override
+    {
+        checkSameFile();
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    void commit() override
+    {
+        exec(QStringLiteral("COMMIT"));
+        if (m_journalId.valid())
+            lastSeen()[m_path] = readState();
+    }
     void rollback() noexcept override
     {
         try {
@@ -238,11 +284,88 @@ public:
             return;
         // Every statement goes before the engine may close the file.
         m_prepared.clear();
+        // A file moved or deleted under the session takes no closing
+        // checkpoint (the engine would refuse it); the journal it leaves at
+        // the path is this file's, and would be another's to the next file
+        // put there, so the last session on the path takes it away.
+        const QString journal = m_path + QStringLiteral("-wal");
+        const bool moved = m_fileId.valid()
+                           && (!m_fileId.stillAt(m_path) || (m_journalId.valid() && readState().writtenOver(lastSeen().value(m_path))));
+        if (moved)
+            sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(m_handle);
         m_handle = nullptr;
+        const bool last = m_fileId.valid() && --sessionsOn()[m_path] == 0;
+        if (last)
+            lastSeen().remove(m_path);
+        if (moved && last && m_journalId.stillAt(journal)) {
+            QFile::remove(journal);
+            if (m_indexId.stillAt(m_path + QStringLiteral("-shm")))
+                QFile::remove(m_path + QStringLiteral("-shm"));
+        }
     }
 
 private:
+    // The file's header and the journal index's checkpoint mark through the
+    // engine's own handle, the file's size and time from the system, the
+    // journal's header (which the engine never locks) read directly.
+    FileState readState() const
+    {
+        FileState state;
+        sqlite3_file *file = nullptr;
+        if (m_handle && sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+            && file->pMethods) {
+            char head[100];
+            if (file->pMethods->xRead(file, head, int(sizeof head), 0) == SQLITE_OK)
+                state.head = QByteArray(head, int(sizeof head));
+            void volatile *index = nullptr;
+            if (file->pMethods->iVersion >= 2 && file->pMethods->xShmMap
+                && file->pMethods->xShmMap(file, 0, 32768, 0, &index) == SQLITE_OK && index)
+                state.copiedMark = QByteArray(const_cast<const char *>(static_cast<volatile char *>(index)) + 96, 4);
+        }
+        const FileStamp stamp = FileStamp::of(m_path);
+        state.size = stamp.size;
+        state.changedNs = stamp.changedNs;
+        QFile journal(m_path + QStringLiteral("-wal"));
+        if (journal.open(QIODevice::ReadOnly))
+            state.journalHead = journal.read(32);
+        return state;
+    }
+
+    // The journal is made with the first read; from then on it is part of
+    // the file the session opened.
+    void noteJournal()
+    {
+        if (!m_journalId.valid() && m_fileId.valid()) {
+            m_journalId = FileIdentity::of(m_path + QStringLiteral("-wal"));
+            m_indexId = FileIdentity::of(m_path + QStringLiteral("-shm"));
+            if (m_journalId.valid() && !lastSeen().contains(m_path))
+                lastSeen()[m_path] = readState();
+        }
+    }
+
+    // A change goes only into the file this session opened: a file renamed
+    // or copied into its place, deleted, or its journal removed, takes none.
+    void checkSameFile()
+    {
+        if (!m_fileId.valid())
+            return;
+        QString what;
+        if (!m_fileId.stillAt(m_path))
+            what = QFileInfo::exists(m_path) ? QStringLiteral("the file was replaced") : QStringLiteral("the file was removed");
+        else if (m_journalId.valid() && !m_journalId.stillAt(m_path + QStringLiteral("-wal")))
+            what = QStringLiteral("the journal (-wal) was removed or replaced");
+        else if (m_journalId.valid()) {
+            const FileState now = readState();
+            if (now.writtenOver(lastSeen().value(m_path)))
+                what = QStringLiteral("the file was written over in place");
+            else
+                lastSeen()[m_path] = now;
+        }
+        if (!what.isEmpty())
+            throw DbError(DbError::Kind::Replaced, what, m_path);
+    }
+
     void exec(const QString &sql)
     {
         Query &query = run(sql, {});
@@ -254,7 +377,10 @@ private:
 
     QString m_path;
     sqlite3 *m_handle = nullptr;
-    std::unordered_map<QString, std::unique_ptr<Query>> m_prepared;
+    std::unordered_map<QString, std::unique_ptr<SqliteQuery>> m_prepared;
+    FileIdentity m_fileId;
+    FileIdentity m_journalId;
+    FileIdentity m_indexId;
 };
 
 class SqliteEngine final : public Engine
@@ -265,7 +391,16 @@ public:
     std::unique_ptr<Session> open(const QString &location) const override
     {
         // Read-write, never create: a missing file is an error.
-        return std::make_unique<SqliteSession>(location, SQLITE_OPEN_READWRITE);
+        const QFileInfo file(location);
+        if (QFileInfo(file.absolutePath()).isWritable())
+            return std::make_unique<SqliteSession>(location, SQLITE_OPEN_READWRITE);
+        // A folder that refuses writes refuses the journal's index too, which
+        // even reading needs; without one in place the file is read as it
+        // lies, which nobody can change while the folder stays closed.
+        QByteArray uri = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded() + "?mode=ro";
+        if (!QFileInfo::exists(location + QStringLiteral("-shm")))
+            uri += "&immutable=1";
+        return std::make_unique<SqliteSession>(location, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri);
     }
 };
 
@@ -292,6 +427,24 @@ DbError::Kind sqliteErrorKind(int engineCode)
     default:
         return DbError::Kind::Statement;
     }
+}
+
+bool isDiskFull(int systemErrno)
+{
+    return systemErrno == ENOSPC
+#ifdef EDQUOT
+           || systemErrno == EDQUOT
+#endif
+        ;
+}
+
+DbError::Kind sqliteFailureKind(sqlite3 *handle, int engineCode)
+{
+    // The engine names a full disk only where it writes the file itself;
+    // growing the journal's index it says "I/O error" and the system says why.
+    if ((engineCode & 0xff) == SQLITE_IOERR && handle && isDiskFull(sqlite3_system_errno(handle)))
+        return DbError::Kind::DiskFull;
+    return sqliteErrorKind(engineCode);
 }
 
 const Engine &sqliteEngine()

@@ -3,6 +3,8 @@
 #include "data/DbError.h"
 #include "data/Engine.h"
 
+struct sqlite3;
+
 namespace db {
 
 // The SQLite side of Engine.h, for the data layer's own use: the schema
@@ -14,5 +16,9 @@ std::unique_ptr<Session> createSqliteFile(const QString &path);
 
 // The failure an SQLite result code stands for.
 DbError::Kind sqliteErrorKind(int engineCode);
+// The same, told by the system's own reason where the engine gives none
+// of its own (a full disk met while growing the journal's index).
+DbError::Kind sqliteFailureKind(sqlite3 *handle, int engineCode);
+bool isDiskFull(int systemErrno);
 
 } // namespace db

@@ -10,6 +10,7 @@
 #include "shell/UiServices.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -81,6 +82,11 @@ void SplashWindow::onFormLoad()
     QPixmap background;
     if (background.load(QDir(db::appFolder()).filePath(QStringLiteral("back.jpg"))))
         ImgBg->setPixmap(background);
+
+    // The look at the file may wait on another program's lock: the splash
+    // and its hourglass are up meanwhile.
+    show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // A seat on a database server: tarnwell.ini beside the program says so.
     const SeatStart seat = startConfiguredSeat(db::appFolder());

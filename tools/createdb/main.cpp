@@ -31,7 +31,15 @@ int main(int argc, char *argv[])
     }
     const QString folder = QDir(args.first()).absolutePath();
     const QString path = db::databaseFilePath(folder);
-    if (ifMissing && QFileInfo::exists(path))
+    // The database under any spelling of its name counts: the build and the
+    // installation must not put a second, empty one beside a DataUse.mdb.
+    const QStringList existing = db::databaseSpellings(folder);
+    if (existing.size() > 1) {
+        const db::DbError twice(db::DbError::Kind::TwoSpellings, existing.join(QLatin1Char('\n')), existing.first());
+        std::fprintf(stderr, "tarnwell-createdb: %s\n", qPrintable(twice.userMessage()));
+        return 1;
+    }
+    if (ifMissing && !existing.isEmpty())
         return 0;
     if (!QFileInfo(folder).isDir()) {
         std::fprintf(stderr, "tarnwell-createdb: %s\n",

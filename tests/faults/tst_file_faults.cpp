@@ -1,0 +1,494 @@
+// The database file itself under faults: two spellings of its name, a
+// damaged page, a journal left by another file, the file replaced while the
+// program runs, a folder that refuses writes, a held lock or a full disk at
+// start-up, and columns the program does not know.
+
+#include "RecordingUi.h"
+#include "TempDatabase.h"
+#include "TestMain.h"
+
+#include "app/AllWindows.h"
+#include "data/AppFolder.h"
+#include "data/Connection.h"
+#include "data/Engine.h"
+#include "data/FileCheck.h"
+#include "domain/DataEnv.h"
+#include "domain/StaffStore.h"
+#include "shell/Forms.h"
+#include "subjects/SubjectListWindow.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Every file of the folder (and of its subfolders) with a digest of its bytes.
+QMap<QString, QByteArray> folderState(const QString &folder)
+{
+    QMap<QString, QByteArray> state;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        state.insert(QDir(folder).relativeFilePath(path),
+                     file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                                    : QByteArray("dir"));
+    }
+    return state;
+}
+
+QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// A default file system for the engine whose journal index cannot grow, as
+// on a full disk: the engine says "I/O error" and the system "no space".
+struct FullDiskVfs
+{
+    static inline sqlite3_vfs *real = nullptr;
+    static inline sqlite3_vfs vfs{};
+    static inline sqlite3_io_methods methods{};
+    static inline const sqlite3_io_methods *realMethods = nullptr;
+
+    struct File
+    {
+        sqlite3_file base;
+        sqlite3_file *inner;
+    };
+
+    static sqlite3_file *inner(sqlite3_file *f) { return reinterpret_cast<File *>(f)->inner; }
+
+    static int open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
+    {
+        auto *file = reinterpret_cast<File *>(f);
+        file->inner = static_cast<sqlite3_file *>(sqlite3_malloc(real->szOsFile));
+        std::memset(file->inner, 0, size_t(real->szOsFile));
+        const int rc = real->xOpen(real, name, file->inner, flags, outFlags);
+        if (file->inner->pMethods) {
+            realMethods = file->inner->pMethods;
+            methods = *realMethods;
+            methods.xClose = [](sqlite3_file *f) {
+                sqlite3_file *in = inner(f);
+                const int rc = in->pMethods ? in->pMethods->xClose(in) : SQLITE_OK;
+                sqlite3_free(in);
+                return rc;
+            };
+            methods.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return inner(f)->pMethods->xRead(inner(f), b, n, o); };
+            methods.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) { return inner(f)->pMethods->xWrite(inner(f), b, n, o); };
+            methods.xTruncate = [](sqlite3_file *f, sqlite3_int64 s) { return inner(f)->pMethods->xTruncate(inner(f), s); };
+            methods.xSync = [](sqlite3_file *f, int fl) { return inner(f)->pMethods->xSync(inner(f), fl); };
+            methods.xFileSize = [](sqlite3_file *f, sqlite3_int64 *s) { return inner(f)->pMethods->xFileSize(inner(f), s); };
+            methods.xLock = [](sqlite3_file *f, int l) { return inner(f)->pMethods->xLock(inner(f), l); };
+            methods.xUnlock = [](sqlite3_file *f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); };
+            methods.xCheckReservedLock = [](sqlite3_file *f, int *r) { return inner(f)->pMethods->xCheckReservedLock(inner(f), r); };
+            methods.xFileControl = [](sqlite3_file *f, int op, void *a) { return inner(f)->pMethods->xFileControl(inner(f), op, a); };
+            methods.xSectorSize = [](sqlite3_file *f) { return inner(f)->pMethods->xSectorSize(inner(f)); };
+            methods.xDeviceCharacteristics = [](sqlite3_file *f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); };
+            methods.xShmMap = [](sqlite3_file *, int, int, int, void volatile **) {
+                errno = ENOSPC;
+                return SQLITE_IOERR_SHMSIZE;
+            };
+            methods.xShmLock = [](sqlite3_file *f, int o, int n, int fl) { return inner(f)->pMethods->xShmLock(inner(f), o, n, fl); };
+            methods.xShmBarrier = [](sqlite3_file *f) { inner(f)->pMethods->xShmBarrier(inner(f)); };
+            methods.xShmUnmap = [](sqlite3_file *f, int d) { return inner(f)->pMethods->xShmUnmap(inner(f), d); };
+            methods.xFetch = [](sqlite3_file *f, sqlite3_int64 o, int n, void **p) { return inner(f)->pMethods->xFetch(inner(f), o, n, p); };
+            methods.xUnfetch = [](sqlite3_file *f, sqlite3_int64 o, void *p) { return inner(f)->pMethods->xUnfetch(inner(f), o, p); };
+            file->base.pMethods = &methods;
+        } else {
+            sqlite3_free(file->inner);
+            file->inner = nullptr;
+            file->base.pMethods = nullptr;
+        }
+        return rc;
+    }
+
+    static void install()
+    {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "fulldisk";
+        vfs.szOsFile = int(sizeof(File));
+        vfs.xOpen = &FullDiskVfs::open;
+        vfs.xGetLastError = [](sqlite3_vfs *, int, char *) { return ENOSPC; };
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    static void remove()
+    {
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(real, 1);
+    }
+};
+
+} // namespace
+
+class TestFileFaults : public QObject
+{
+    Q_OBJECT
+
+private:
+    RecordingUi m_ui;
+    std::unique_ptr<TempDatabase> m_db;
+
+    subjects::SubjectListWindow *openSubjects()
+    {
+        return shell::forms().load<subjects::SubjectListWindow>(QStringLiteral("Form4"));
+    }
+
+    // Types a new list into the subject window and saves it.
+    void saveSubjects(subjects::SubjectListWindow *form, const QStringList &names)
+    {
+        form->onCnClicked(0);
+        for (int k = 0; k < int(form->Txt.size()); ++k)
+            form->Txt[k]->setText(names.value(k));
+        form->onCnClicked(1);
+    }
+
+    QStringList subjectsIn(const QString &path)
+    {
+        QStringList names;
+        sqlite3 *handle = nullptr;
+        const QByteArray uri = "file:" + QFile::encodeName(path) + "?mode=ro";
+        if (sqlite3_open_v2(uri.constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(handle, "select csjname from subject order by rowid", -1, &stmt, nullptr);
+            while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close_v2(handle);
+        return names;
+    }
+
+    void fillSchool(int classes)
+    {
+        QVERIFY(m_db->exec(QStringLiteral("begin")));
+        for (int t = 0; t < 60; ++t)
+            QVERIFY(m_db->exec(QStringLiteral("insert into teacher values (?, '40', '')"), {QStringLiteral("教师%1").arg(t)}));
+        for (int c = 0; c < classes; ++c) {
+            for (int slot = 0; slot < 50; ++slot)
+                QVERIFY(m_db->exec(QStringLiteral("insert into classarray values (?, ?, ?, '语文')"),
+                                   {QStringLiteral("%1.%2").arg(c / 20 + 1).arg(c % 20 + 1), slot % 5 + 1, slot / 5 + 1}));
+        }
+        QVERIFY(m_db->exec(QStringLiteral("commit")));
+    }
+
+    // The start-up refused, said so once naming the file, and left the folder as it was.
+    void expectRefused(const QString &says, const QMap<QString, QByteArray> &before)
+    {
+        QVERIFY(!shell::forms().show(QStringLiteral("fmloading")));
+        QCOMPARE(m_ui.messages.size(), 1);
+        const QString text = m_ui.messages.first().text;
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(m_db->filePath())), qPrintable(text));
+        QCOMPARE(m_ui.endCalls, 1);
+        QVERIFY(shell::forms().loadedNames().isEmpty());
+        QCOMPARE(folderState(m_db->folder()), before);
+    }
+
+private slots:
+    void initTestCase() { registerAllWindows(shell::forms()); }
+
+    void init()
+    {
+        m_db = std::make_unique<TempDatabase>();
+        m_ui.reset();
+    }
+
+    void cleanup()
+    {
+        discardAllWindows();
+        domain::DataEnv::release();
+        m_db.reset();
+    }
+
+    // With dataUse.mdb and DataUse.mdb side by side nothing opens either;
+    // with one of them, every part opens that one.
+    void twoSpellingsStopTheStartUp()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("insert into teacher values ('林书言', null, null)")));
+        m_db->closeConnection();
+        const QString other = QDir(m_db->folder()).filePath(QStringLiteral("DataUse.mdb"));
+        QVERIFY(QFile::copy(m_db->filePath(), other));
+        if (QFileInfo(other).size() == 0 || QDir(m_db->folder()).entryList(QDir::Files).size() < 2)
+            QSKIP("the file system ignores the case of names: one file only");
+        const auto before = folderState(m_db->folder());
+
+        expectRefused(QStringLiteral("字母大小写不同"), before);
+        QVERIFY2(m_ui.lastText().contains(QDir::toNativeSeparators(other)), qPrintable(m_ui.lastText()));
+
+        // The reports' data source, which spells the name DataUse.mdb, refuses too.
+        QVERIFY_THROWS_EXCEPTION(db::DbError, domain::DataEnv::instance().run(QStringLiteral("TeacherCom")));
+        db::Connection windowSide;
+        QVERIFY_THROWS_EXCEPTION(db::DbError, windowSide.Open(db::windowConnectionString(m_db->folder())));
+
+        // The creator, as the build and the installation run it, makes no third file.
+        QProcess tool;
+        tool.start(QStringLiteral(TARNWELL_CREATEDB), {QStringLiteral("--if-missing"), m_db->folder()});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(QString::fromLocal8Bit(tool.readAllStandardError()).contains(QDir::toNativeSeparators(other)));
+        QCOMPARE(folderState(m_db->folder()), before);
+    }
+
+    void oneOtherSpellingIsTheFile()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("insert into teacher values ('林书言', null, null)")));
+        m_db->closeConnection();
+        const QString other = QDir(m_db->folder()).filePath(QStringLiteral("DataUse.mdb"));
+        QVERIFY(QFile::rename(m_db->filePath(), other));
+
+        QProcess tool;
+        tool.start(QStringLiteral(TARNWELL_CREATEDB), {QStringLiteral("--if-missing"), m_db->folder()});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(QDir(m_db->folder()).entryList(QDir::Files), QStringList{QStringLiteral("DataUse.mdb")});
+
+        QVERIFY(shell::forms().show(QStringLiteral("fmloading")));
+        QVERIFY(m_ui.messages.isEmpty());
+        db::Connection windowSide;
+        windowSide.Open(db::windowConnectionString(m_db->folder()));
+        QCOMPARE(windowSide.filePath(), other);
+        db::Recordset &staff = domain::DataEnv::instance().run(QStringLiteral("TeacherCom"));
+        QCOMPARE(staff.RecordCount(), 1);
+        QCOMPARE(domain::DataEnv::instance().ctCon().filePath(), other);
+    }
+
+    void damagedPageIsRefused()
+    {
+        fillSchool(40);
+        const int root = m_db->scalar(QStringLiteral("select rootpage from sqlite_master where name = 'classarray'")).toInt();
+        const int pageSize = m_db->scalar(QStringLiteral("PRAGMA page_size")).toInt();
+        m_db->closeConnection();
+        {
+            // One page of the week table overwritten, as a failing disk leaves it.
+            QFile file(m_db->filePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(root - 1) * pageSize));
+            file.write(QByteArray(pageSize, '\x5a'));
+        }
+        const auto before = folderState(m_db->folder());
+        expectRefused(QStringLiteral("已损坏"), before);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("backups")), qPrintable(m_ui.lastText()));
+    }
+
+    // A backup copied in as dataUse.mdb beside the -wal the old file left:
+    // the journal is refused and no file changes. The file's own journal,
+    // left by a crash, is taken as always.
+    void leftJournal_data()
+    {
+        QTest::addColumn<bool>("foreign");
+        QTest::newRow("another file's journal") << true;
+        QTest::newRow("the file's own journal") << false;
+    }
+
+    void leftJournal()
+    {
+        QFETCH(bool, foreign);
+        QCOMPARE(m_db->scalar(QStringLiteral("PRAGMA journal_mode = wal")).toString(), QStringLiteral("wal"));
+        fillSchool(20);
+        m_db->closeConnection();
+        const QString backup = QDir(m_db->folder()).filePath(QStringLiteral("backup.mdb"));
+        QVERIFY(QFile::copy(m_db->filePath(), backup));
+        // The old file went on growing after the backup was taken...
+        fillSchool(60);
+        m_db->closeConnection();
+        // ...and was left with saves in its journal when the program died.
+        QVERIFY(m_db->exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+        QVERIFY(m_db->exec(QStringLiteral("update teacher set cTrName = cTrName || '改'")));
+        QVERIFY(m_db->exec(QStringLiteral("delete from classarray where cclasscode = '2.5'")));
+        QVERIFY(m_db->exec(QStringLiteral("insert into classarray values ('2.5', 1, 1, '数学')")));
+        const QString crashed = QDir(m_db->folder()).filePath(QStringLiteral("crashed"));
+        QVERIFY(QDir().mkpath(crashed));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QVERIFY2(copyFile(m_db->filePath() + QLatin1String(suffix), crashed + QStringLiteral("/dataUse.mdb") + QLatin1String(suffix)), suffix);
+        m_db->closeConnection();
+        for (const char *suffix : {"-wal", "-shm"})
+            QVERIFY(copyFile(crashed + QStringLiteral("/dataUse.mdb") + QLatin1String(suffix), m_db->filePath() + QLatin1String(suffix)));
+        QVERIFY(copyFile(foreign ? backup : crashed + QStringLiteral("/dataUse.mdb"), m_db->filePath()));
+        QVERIFY(QDir(crashed).removeRecursively());
+        QVERIFY(QFile::remove(backup));
+        const auto before = folderState(m_db->folder());
+
+        if (foreign) {
+            expectRefused(QStringLiteral("日志文件不属于这个数据库"), before);
+            return;
+        }
+        QVERIFY(shell::forms().show(QStringLiteral("fmloading")));
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        discardAllWindows();
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from teacher where cTrName like '%改'")).toInt(), 120);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from classarray where cclasscode = '2.5'")).toInt(), 1);
+        QCOMPARE(m_db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // The file renamed over, deleted, or its journal removed while the
+    // program runs: no Save goes anywhere, the user hears why, and the file
+    // now at the path is left as it was, also when the program ends.
+    void fileReplacedWhileRunning_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a backup renamed in") << QStringLiteral("rename");
+        QTest::newRow("a backup copied over it") << QStringLiteral("copy");
+        QTest::newRow("the file deleted") << QStringLiteral("delete");
+        QTest::newRow("the journal deleted") << QStringLiteral("journal");
+    }
+
+    void fileReplacedWhileRunning()
+    {
+        QFETCH(QString, how);
+        QVERIFY(m_db->exec(QStringLiteral("insert into subject values ('语文')")));
+        m_db->closeConnection();
+        const QString backup = QDir(m_db->folder()).filePath(QStringLiteral("backup.mdb"));
+        QVERIFY(QFile::copy(m_db->filePath(), backup));
+
+        QVERIFY(shell::forms().show(QStringLiteral("fmloading")));
+        auto *form = openSubjects();
+        saveSubjects(form, {"数学"}); // goes through: the file is the one opened
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+
+        if (how == QLatin1String("rename"))
+            QVERIFY(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(m_db->filePath()).constData()) == 0);
+        else if (how == QLatin1String("delete"))
+            QVERIFY(QFile::remove(m_db->filePath()));
+        else if (how == QLatin1String("copy")) {
+            // cp onto the file: the same file, new bytes.
+            QFile from(backup);
+            QFile onto(m_db->filePath());
+            QVERIFY(from.open(QIODevice::ReadOnly) && onto.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(onto.write(from.readAll()) > 0);
+        }
+        else
+            QVERIFY(QFile::remove(m_db->filePath() + QStringLiteral("-wal")));
+        const QByteArray placed = digestOf(m_db->filePath());
+
+        saveSubjects(form, {"英语"});
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("被替换、移走或删除")), qPrintable(m_ui.lastText()));
+        QVERIFY(m_ui.lastText().contains(QStringLiteral("重新启动")));
+        discardAllWindows(); // the program ends: every connection closes
+
+        if (how == QLatin1String("rename") || how == QLatin1String("copy")) {
+            QCOMPARE(digestOf(m_db->filePath()), placed);
+            QCOMPARE(subjectsIn(m_db->filePath()), QStringList{QStringLiteral("语文")});
+        } else if (how == QLatin1String("delete")) {
+            QVERIFY(!QFileInfo::exists(m_db->filePath()));
+        } else {
+            // What was saved before the journal went is in the file.
+            QCOMPARE(subjectsIn(m_db->filePath()), QStringList{QStringLiteral("数学")});
+        }
+    }
+
+    // Runs as an ordinary user (see CMakeLists): the folder refuses writes.
+    void readOnlyFolder()
+    {
+        // The file as the program leaves it: kept with a -wal, which even
+        // reading needs an index beside for.
+        QCOMPARE(m_db->scalar(QStringLiteral("PRAGMA journal_mode = wal")).toString(), QStringLiteral("wal"));
+        QVERIFY(m_db->exec(QStringLiteral("insert into subject values ('语文'), ('数学')")));
+        m_db->closeConnection();
+        QVERIFY(QFile::setPermissions(m_db->folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(m_db->folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        if (::access(QFile::encodeName(m_db->folder()).constData(), W_OK) == 0)
+            QSKIP("permissions do not bind this user (root); the unprivileged run checks this case");
+        const auto before = folderState(m_db->folder());
+
+        QVERIFY(shell::forms().show(QStringLiteral("fmloading")));
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("只读")), qPrintable(m_ui.lastText()));
+        QCOMPARE(m_ui.endCalls, 0);
+        QVERIFY(shell::forms().loadedNames().contains(QStringLiteral("Form1")));
+
+        auto *form = openSubjects();
+        QCOMPARE(form->Txt[1]->text(), QStringLiteral("数学"));
+        saveSubjects(form, {"英语"});
+        QCOMPARE(m_ui.messages.size(), 2);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("只读")), qPrintable(m_ui.lastText()));
+        db::Recordset &staff = domain::DataEnv::instance().run(QStringLiteral("TeacherCom"));
+        QCOMPARE(staff.RecordCount(), 0);
+        discardAllWindows();
+        domain::DataEnv::release();
+        QCOMPARE(folderState(m_db->folder()), before);
+    }
+
+    void lockHeldAtStartUp()
+    {
+        m_db->closeConnection();
+        QProcess other;
+        other.start(QStringLiteral("sqlite3"), {m_db->filePath()});
+        QVERIFY(other.waitForStarted(5000));
+        other.write("PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\nINSERT INTO subject VALUES ('未提交');\nSELECT 'holding';\n");
+        QByteArray said;
+        while (!said.contains("holding") && other.waitForReadyRead(5000))
+            said += other.readAll();
+        QVERIFY2(said.contains("holding"), said.constData());
+
+        QVERIFY(!shell::forms().show(QStringLiteral("fmloading")));
+        QVERIFY(!m_ui.busyLog.isEmpty() && m_ui.busyLog.first());
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("正被其他程序使用，现在无法打开")), qPrintable(m_ui.lastText()));
+        QVERIFY(!m_ui.lastText().contains(QStringLiteral("权限")));
+
+        other.write("ROLLBACK;\n.quit\n");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(5000));
+    }
+
+    void fullDiskAtStartUp()
+    {
+        QCOMPARE(m_db->scalar(QStringLiteral("PRAGMA journal_mode = wal")).toString(), QStringLiteral("wal"));
+        m_db->closeConnection();
+        FullDiskVfs::install();
+        const auto restore = qScopeGuard([] { FullDiskVfs::remove(); });
+        QVERIFY2(!shell::forms().show(QStringLiteral("fmloading")), qPrintable(m_ui.lastText()));
+        QVERIFY(!m_ui.busyLog.isEmpty() && m_ui.busyLog.first());
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("磁盘空间不足")), qPrintable(m_ui.lastText()));
+        QVERIFY(!m_ui.lastText().contains(QStringLiteral("权限")));
+        QVERIFY(m_ui.lastText().contains(QDir::toNativeSeparators(m_db->filePath())));
+    }
+
+    // Columns the office added to teacher keep their defaults and values.
+    void extraTeacherColumns()
+    {
+        QVERIFY(m_db->exec(QStringLiteral("alter table teacher add column cRoom text not null default '未定'")));
+        QVERIFY(m_db->exec(QStringLiteral("alter table teacher add column cNote text default '无'")));
+        QVERIFY(m_db->exec(QStringLiteral("insert into teacher values ('林书言', '40', '', '201', '班主任')")));
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(m_db->folder()));
+        domain::StaffStore store(conn);
+        db::Recordset rows;
+        store.openRows(rows);
+        store.add(rows, {QStringLiteral("周明远"), QStringLiteral("35"), QVariant()});
+        rows.MoveFirst();
+        rows.setValue(1, QStringLiteral("41"));
+        rows.Update();
+        store.changeSave(rows, 1, {QStringLiteral("周明远"), QStringLiteral("36"), QStringLiteral("数学组")});
+        QCOMPARE(m_db->rows(QStringLiteral("select * from teacher order by rowid")),
+                 (QList<QVariantList>{{"林书言", "41", "", "201", "班主任"}, {"周明远", "36", "数学组", "未定", "无"}}));
+    }
+};
+
+TARNWELL_TEST_MAIN(TestFileFaults)
+#include "tst_file_faults.moc"
