@@ -305,6 +305,15 @@ void Recordset::Update()
                                            QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
         session->run(sql, values);
         const qint64 id = session->lastInsertId();
+        // The columns left unset took the table's defaults: the snapshot holds
+        // the row as stored, so that a later change still finds it as read.
+        Query &stored = session->run(QStringLiteral("select * from %1 where %2 = ?").arg(m_table, session->dialect().rowKey()),
+                                     {id});
+        if (stored.next()) {
+            for (int c = 0; c < stored.columnCount() && c < m_editRow.size(); ++c)
+                m_editRow[c] = stored.value(c);
+        }
+        stored.finish();
         m_rows.append(m_editRow);
         m_rowIds.append(id);
         m_pos = int(m_rows.size()) - 1;
