@@ -14,6 +14,15 @@ namespace shell {
 
 void installFontSubstitutions()
 {
+#ifdef Q_OS_WIN
+    // The layouts name the faces as Chinese Windows shows them; every Windows
+    // has them under their English names (SimSun, KaiTi since Vista, before
+    // that KaiTi_GB2312).
+    QFont::insertSubstitutions(QString::fromUtf8(kSongTi), {QStringLiteral("SimSun"), QStringLiteral("NSimSun")});
+    QFont::insertSubstitutions(QString::fromUtf8(kKaiTi),
+                               {QStringLiteral("KaiTi"), QStringLiteral("KaiTi_GB2312"), QStringLiteral("STKaiti"),
+                                QStringLiteral("SimSun")});
+#else
     // Where the Windows fonts are missing, the Debian CJK fonts stand in.
     QFont::insertSubstitutions(QString::fromUtf8(kSongTi),
                                {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
@@ -22,6 +31,7 @@ void installFontSubstitutions()
                                {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UKai TW"),
                                 QStringLiteral("WenQuanYi Zen Hei")});
     QFont::insertSubstitutions(QStringLiteral("KaiTi"), {QStringLiteral("AR PL UKai CN")});
+#endif
 }
 
 void setupAppearance(QApplication &app)
