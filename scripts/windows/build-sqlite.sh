@@ -10,14 +10,14 @@ gen=$work/sqlite-gen
 prefix=$work/prefix
 die() { echo "windows/build-sqlite: $*" >&2; exit 1; }
 [ -f "$src/.windows-patched" ] || die "sources not fetched and patched (run fetch-sources.sh and apply-patches.sh)"
-[ -f "$prefix/bin/sqlite3.dll" ] && exit 0
+[ -f "$prefix/bin/sqlite3.dll" ] && [ -f "$prefix/bin/sqlite3.exe" ] && exit 0
 command -v tclsh >/dev/null || die "tclsh is needed to make the amalgamation (package tcl)"
 
 # The amalgamation (sqlite3.c, sqlite3.h) is generated with host tools.
 rm -rf "$gen"; mkdir -p "$gen"
 (cd "$gen" && "$src/configure" --disable-tcl --enable-fts5 --enable-json >configure.log 2>&1) \
     || die "configure for the amalgamation failed, see $gen/configure.log"
-make -C "$gen" -j"$(nproc)" sqlite3.c sqlite3.h >"$gen/make.log" 2>&1 \
+make -C "$gen" -j"$(nproc)" sqlite3.c sqlite3.h shell.c >"$gen/make.log" 2>&1 \
     || die "making sqlite3.c failed, see $gen/make.log"
 
 # Debian's CFLAGS (debian/rules) and the features its configure enables.
@@ -49,6 +49,11 @@ x86_64-w64-mingw32-gcc-posix "${cflags[@]}" -shared -I"$gen" "$gen/sqlite3.c" \
     -o "$prefix/bin/sqlite3.dll" -Wl,--out-implib,"$prefix/lib/libsqlite3.dll.a" \
     -static-libgcc \
     || die "compiling sqlite3.dll failed"
-x86_64-w64-mingw32-strip --strip-unneeded "$prefix/bin/sqlite3.dll"
+# The sqlite3 shell on the same DLL: the suites use it as "another program"
+# that holds the database file.
+x86_64-w64-mingw32-gcc-posix -O2 -I"$gen" "$gen/shell.c" \
+    -o "$prefix/bin/sqlite3.exe" -L"$prefix/lib" -lsqlite3 -static-libgcc \
+    || die "compiling sqlite3.exe failed"
+x86_64-w64-mingw32-strip --strip-unneeded "$prefix/bin/sqlite3.dll" "$prefix/bin/sqlite3.exe"
 cp "$gen/sqlite3.h" "$src/src/sqlite3ext.h" "$prefix/include/" 2>/dev/null || cp "$gen/sqlite3.h" "$prefix/include/"
 [ -f "$gen/sqlite3ext.h" ] && cp "$gen/sqlite3ext.h" "$prefix/include/" || true

@@ -34,7 +34,12 @@ printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' >
 
 search=("$prefix/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
 imports() { "$objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
-is_system() { [ -n "$(find "$system_dir" -maxdepth 1 -iname "$1" -print -quit)" ]; }
+# API set names (api-ms-win-*, ext-ms-win-*) are contracts the Windows loader
+# resolves itself; there is no file of that name.
+is_system() {
+    case "${1,,}" in api-ms-win-*|ext-ms-win-*) return 0 ;; esac
+    [ -n "$(find "$system_dir" -maxdepth 1 -iname "$1" -print -quit)" ]
+}
 find_dll() {
     local d
     for d in "${search[@]}"; do
@@ -78,5 +83,5 @@ for dll in "$ready"/*.dll; do
 done
 rm -f "$needed"
 [ "$status" -eq 0 ] || die "the ready folder is not complete"
-x86_64-w64-mingw32-strip --strip-unneeded "$ready"/*.exe
+find "$ready" \( -iname "*.exe" -o -iname "*.dll" \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 echo "windows/make-ready: $ready: $(find "$ready" -type f | wc -l) files, $(du -sh "$ready" | cut -f1)"

@@ -17,6 +17,12 @@ export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko: nothing here needs them, and Wine would offer to fetch them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The school's Windows is a Chinese one: code page 936 for the A functions
+# and the console. Wine takes it from the Unix locale, made privately by
+# wine-prefix.sh so that the system's locales stay as they are.
+# Only Wine gets it: the shell itself knows nothing of LOCPATH.
+export LOCPATH=$tarnwell_wine_work/locale
+tarnwell_wine() { env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$WINE" "$@"; }
 # Z: is Wine's view of the Linux root.
 tarnwell_winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 WINEPATH="$(tarnwell_winpath "$tarnwell_wine_work/prefix/bin")"

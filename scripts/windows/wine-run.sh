@@ -10,4 +10,4 @@ shift
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/wine-env.sh" "$work"
 [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run: no Wine prefix at $WINEPREFIX (run wine-prefix.sh)" >&2; exit 1; }
-exec "$WINE" "$@"
+exec env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$WINE" "$@"

@@ -21,10 +21,13 @@ int g_connectionCounter = 0;
 QString resolveCaseInsensitive(const QString &path)
 {
     const QFileInfo info(path);
+#ifndef Q_OS_WIN
     if (info.exists())
         return info.absoluteFilePath();
+#endif
     // The old files spell the name in varying case; on a case-sensitive file
-    // system the data environment must still reach the windows' file.
+    // system the data environment must still reach the windows' file. Windows
+    // reaches it in any case; there it is named as it is spelled on disk.
     const QDir dir = info.absoluteDir();
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &entry : entries) {

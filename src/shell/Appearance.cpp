@@ -16,13 +16,12 @@ void installFontSubstitutions()
 {
 #ifdef Q_OS_WIN
     // The layouts name the faces as Chinese Windows shows them; every Windows
-    // has them under their English names (SimSun, KaiTi since Vista, before
-    // that KaiTi_GB2312).
+    // has them under their English names too (KaiTi since Vista, before that
+    // KaiTi_GB2312). The free faces below come after them.
     QFont::insertSubstitutions(QString::fromUtf8(kSongTi), {QStringLiteral("SimSun"), QStringLiteral("NSimSun")});
     QFont::insertSubstitutions(QString::fromUtf8(kKaiTi),
-                               {QStringLiteral("KaiTi"), QStringLiteral("KaiTi_GB2312"), QStringLiteral("STKaiti"),
-                                QStringLiteral("SimSun")});
-#else
+                               {QStringLiteral("KaiTi"), QStringLiteral("KaiTi_GB2312"), QStringLiteral("STKaiti")});
+#endif
     // Where the Windows fonts are missing, the Debian CJK fonts stand in.
     QFont::insertSubstitutions(QString::fromUtf8(kSongTi),
                                {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
@@ -31,7 +30,6 @@ void installFontSubstitutions()
                                {QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UKai TW"),
                                 QStringLiteral("WenQuanYi Zen Hei")});
     QFont::insertSubstitutions(QStringLiteral("KaiTi"), {QStringLiteral("AR PL UKai CN")});
-#endif
 }
 
 void setupAppearance(QApplication &app)

@@ -22,22 +22,27 @@ add() { reg add "$@" /f || fail "reg add $*"; }
 sysinfo='HKLM\SOFTWARE\Microsoft\Shared Tools\MSINFO'
 location='HKLM\SOFTWARE\Microsoft\Shared Tools Location'
 testkey='HKCU\Software\Tarnwell tests'
-mailto='HKCU\Software\Classes\mailto\shell\open\command'
+# Qt reads the mail program from HKEY_CLASSES_ROOT, which Wine keeps in
+# HKLM\Software\Classes; the prefix's own handler is saved and put back.
+mailto_key='HKLM\Software\Classes\mailto'
+mailto="$mailto_key\shell\open\command"
 
 clear_keys() {
     reg delete "$sysinfo" /v PATH /f
     reg delete "$location" /v MSINFO /f
     reg delete "$testkey" /f
-    reg delete 'HKCU\Software\Classes\mailto' /f
     rm -f "$work"/*/*.started
 }
-trap 'clear_keys; rm -rf "$work"' EXIT
+saved_mailto=$(winpath "$work/mailto.reg")
+reg export "$mailto_key" "$saved_mailto" /y || fail "cannot save $mailto_key"
+restore_mailto() { reg delete "$mailto_key" /f; reg import "$saved_mailto"; }
+trap 'clear_keys; restore_mailto; rm -rf "$work"' EXIT
 
 failed=0
 run_case() {
     local name=$1
     echo "--- $name"
-    TARNWELL_REGTEST_DIR=$(winpath "$work") "${emulator[@]}" "$test_exe" "$name" || failed=$((failed + 1))
+    TARNWELL_REGTEST_DIR=$(winpath "$work") "${emulator[@]}" "$test_exe" -platform windows "$name" || failed=$((failed + 1))
 }
 
 clear_keys
@@ -82,12 +87,10 @@ run_case valuesAsTheRegistryHoldsThem
 clear_keys
 
 add "$mailto" /ve /t REG_SZ /d "\"$(winpath "$work/mail/mailer.exe")\" \"%1\""
-add 'HKCU\Software\Classes\mailto' /v 'URL Protocol' /t REG_SZ /d ''
 run_case mailLinkGoesToTheUrlHandler
 clear_keys
 
 add "$mailto" /ve /t REG_SZ /d "\"$(winpath "$work/mail/no-such-mailer.exe")\" \"%1\""
-add 'HKCU\Software\Classes\mailto' /v 'URL Protocol' /t REG_SZ /d ''
 run_case mailLinkWithoutHandlerSaysSo
 
 echo "$failed case(s) failed"
