@@ -43,6 +43,11 @@ gone() { # TITLE
 }
 focus() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" >/dev/null 2>&1; sleep 0.5; }
 snap() { import -window root "$work/e2e-$1.png"; }
+# The window on screen with its title bar: the desktop around it is bare
+# (black), and the program shows one window at a time here.
+window_picture() { # NAME
+    convert "$work/e2e-$1.png" -trim +repage "$work/e2e-window-$1.png"
+}
 
 run_program() {
     openbox --sm-disable >/dev/null 2>&1 &
@@ -51,7 +56,7 @@ run_program() {
     menu=$(find_window Tarnwell 60) || { snap fail; echo "the menu did not appear"; return 1; }
     sleep 2
     snap menu
-    if [ -n "$shot" ]; then cp "$work/e2e-menu.png" "$shot"; fi
+    window_picture menu || return 1
     echo "the menu is up"
     i=0
     for title in 教员入库 课程安排 课程查询 课程设置 Form5 Form6 关于本程序; do
@@ -83,6 +88,7 @@ run_program() {
             fi
         fi
         snap "$i"
+        window_picture "$i" || return 1
         focus "$id"
         xdotool key alt+F4
         gone "$title" || { snap fail; echo "$title did not close"; return 1; }
@@ -102,6 +108,13 @@ run_program() {
     kill -0 "$program" 2>/dev/null && { echo "the program did not end after Yes"; return 1; }
     wait "$program" || { echo "the program ended with status $?"; return 1; }
     echo "ended on the exit question"
+    # The picture for the README: the menu beside the staff window just saved.
+    if [ -n "$shot" ]; then
+        convert "$work/e2e-window-menu.png" \( "$work/e2e-window-1.png" -background '#3a6ea5' -gravity west \
+            -splice 16x0 \) -background '#3a6ea5' -gravity center +append -bordercolor '#3a6ea5' -border 16 \
+            +repage "$shot" \
+            || { echo "cannot write $shot"; return 1; }
+    fi
 }
 if [ "$inside" -eq 1 ]; then
     run_program
