@@ -25,16 +25,45 @@ sqlite_patches=(
     0003-Fix-a-technically-undefined-signed-integer-overflow-.patch
 )
 
+# Debian's own build integration, left out on purpose.
+qt_left_out=(
+    remove_privacy_breaches.diff                       # documentation only
+    build_path_embedded_qtbuildinternalsextra_cmake.patch  # Debian's reproducible paths
+    cross.patch                                        # Debian's multiarch cross setup
+    force_shared_libzstd.patch                         # no zstd in this build
+    armel-noyield.patch                                # armel only
+)
+sqlite_left_out=(
+    10-520466-libsqlite3-depends-on-libdl.patch        # libdl: Linux linking
+    10-520478-squash-bad-deps.patch                    # Debian's Makefile
+    20-hurd-locking-style.patch                        # GNU Hurd only
+    30-cross.patch                                     # Debian's cross Makefile
+    10-665363-disable-malloc-usable-size.patch         # glibc configure check
+    32-dynamic_link.patch                              # links Debian's shell
+    02-use-packaged-lempar.c.patch                     # Debian's lemon package
+    40-amalgamation_configure.patch                    # Debian's configure
+)
+
+# TREE, then the patches to apply, "--", then those left out. A patch Debian
+# adds later is in neither list: the run stops so that someone decides.
 apply() {
     local tree=$1; shift
+    local wanted=() skipped=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do wanted+=("$1"); shift; done
+    shift
+    skipped=("$@")
     [ -f "$tree/.windows-patched" ] && return 0
-    local series
+    local series p
     series=$(grep -vE '^\s*(#|$)' "$tree/debian/patches/series")
-    for p in "$@"; do
+    while IFS= read -r p; do
+        printf '%s\n' "${wanted[@]}" "${skipped[@]}" | grep -qxF "$p" \
+            || die "Debian's series for $(basename "$(dirname "$tree")") has a new patch $p: add it to one of the lists"
+    done <<<"$series"
+    for p in "${wanted[@]}"; do
         grep -qxF "$p" <<<"$series" || die "$p is not in $tree/debian/patches/series any more: check the list"
         patch -d "$tree" -p1 --forward --quiet <"$tree/debian/patches/$p" || die "$p does not apply to $tree"
     done
     touch "$tree/.windows-patched"
 }
-apply "$work/src/qt6-base/tree" "${qt_patches[@]}"
-apply "$work/src/sqlite3/tree" "${sqlite_patches[@]}"
+apply "$work/src/qt6-base/tree" "${qt_patches[@]}" -- "${qt_left_out[@]}"
+apply "$work/src/sqlite3/tree" "${sqlite_patches[@]}" -- "${sqlite_left_out[@]}"
