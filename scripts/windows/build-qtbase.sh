@@ -29,6 +29,7 @@ cd "$build"
     -opengl no -no-dbus -no-icu -no-glib -no-zstd \
     -no-feature-network -no-feature-xml -no-feature-concurrent -no-feature-tabletevent \
     -no-feature-vulkan -no-feature-sql-odbc -no-feature-sql-psql \
+    -no-feature-direct2d -no-feature-directwrite -no-feature-style-windowsvista -no-gif -no-ico \
     -no-feature-sql-mysql -no-feature-sql-ibase -no-feature-sql-oci -no-feature-sql-db2 \
     -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
     -system-sqlite -nomake examples -nomake tests \
