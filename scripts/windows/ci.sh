@@ -34,9 +34,9 @@ need() {
         return 1
     fi
 }
-step "tools present" need apt-get dpkg-source patch cmake ninja tclsh make gcc \
+step "tools present" need apt-get dpkg-source dpkg-parsechangelog patch cmake ninja tclsh make gcc \
     x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-objdump makensis \
-    xvfb-run xdotool import sqlite3
+    localedef iconv xvfb-run xdotool openbox import convert sqlite3
 step "Debian sources" bash "$here/fetch-sources.sh" "$work"
 step "platform-neutral patches" bash "$here/apply-patches.sh" "$work"
 step "wine prefix" bash "$here/wine-prefix.sh" "$work"
