@@ -3,6 +3,11 @@
 # and a desktop entry under share/applications.
 install(TARGETS tarnwell tarnwell-createdb RUNTIME DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/back.jpg ${CMAKE_SOURCE_DIR}/assets/tarnwell.png DESTINATION .)
+if(WIN32)
+    # On Windows the setup program lays out the rest (scripts/windows): the
+    # database is made where it is installed, never shipped.
+    return()
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/assets/tarnwell.png DESTINATION share/icons/hicolor/256x256/apps)
 install(CODE "set(TARNWELL_DESKTOP_IN \"${CMAKE_SOURCE_DIR}/assets/tarnwell.desktop.in\")")
 install(CODE [[

@@ -14,6 +14,14 @@ namespace shell {
 
 void installFontSubstitutions()
 {
+#ifdef Q_OS_WIN
+    // The layouts name the faces as Chinese Windows shows them; every Windows
+    // has them under their English names too (KaiTi since Vista, before that
+    // KaiTi_GB2312). The free faces below come after them.
+    QFont::insertSubstitutions(QString::fromUtf8(kSongTi), {QStringLiteral("SimSun"), QStringLiteral("NSimSun")});
+    QFont::insertSubstitutions(QString::fromUtf8(kKaiTi),
+                               {QStringLiteral("KaiTi"), QStringLiteral("KaiTi_GB2312"), QStringLiteral("STKaiti")});
+#endif
     // Where the Windows fonts are missing, the Debian CJK fonts stand in.
     QFont::insertSubstitutions(QString::fromUtf8(kSongTi),
                                {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});

@@ -398,7 +398,7 @@ private slots:
         } catch (const DbError &e) {
             QCOMPARE(int(e.kind()), kind);
             QCOMPARE(e.path(), fixture.filePath());
-            QVERIFY(e.userMessage().contains(fixture.filePath()));
+            QVERIFY(e.userMessage().contains(QDir::toNativeSeparators(fixture.filePath())));
             QVERIFY(e.userMessage().contains(QStringLiteral("tarnwell-createdb")));
         }
         QCOMPARE(fileDigest(fixture.filePath()), before);
@@ -415,7 +415,7 @@ private slots:
             QFAIL("a missing file opened");
         } catch (const DbError &e) {
             QCOMPARE(e.kind(), DbError::Kind::FileMissing);
-            QVERIFY(e.userMessage().contains(fixture.filePath()));
+            QVERIFY(e.userMessage().contains(QDir::toNativeSeparators(fixture.filePath())));
         }
         QVERIFY(!QFile::exists(fixture.filePath()));
         QCOMPARE(QDir(fixture.folder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);

@@ -26,7 +26,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -147,7 +146,7 @@ private slots:
         QCOMPARE(m_ui.messages.size(), 1);
         const QString text = m_ui.messages.first().text;
         QVERIFY2(text.contains(says), qPrintable(text));
-        QVERIFY2(text.contains(m_db->filePath()), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(m_db->filePath())), qPrintable(text));
         QCOMPARE(m_ui.messages.first().icon, shell::MsgIcon::Warning);
         QCOMPARE(m_ui.endCalls, 1);
         QCOMPARE(m_ui.lastExitCode, 1);
@@ -177,7 +176,7 @@ private slots:
         form->onCnClicked(1); // waits for the lock as long as it reasonably may, then gives up
         QCOMPARE(m_ui.messages.size(), 1);
         QVERIFY2(m_ui.lastText().contains(QStringLiteral("正被其他程序使用")), qPrintable(m_ui.lastText()));
-        QVERIFY(m_ui.lastText().contains(m_db->filePath()));
+        QVERIFY(m_ui.lastText().contains(QDir::toNativeSeparators(m_db->filePath())));
 
         other.write("ROLLBACK;\n.quit\n");
         other.closeWriteChannel();
@@ -255,7 +254,9 @@ private slots:
         fillSubjects({"语文", "数学"});
         m_db->closeConnection();
         QVERIFY(QFile::setPermissions(m_db->filePath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        if (::access(QFile::encodeName(m_db->filePath()).constData(), W_OK) == 0)
+        // Asked by opening, not by access(): under Wine the read-only attribute
+        // is a mode bit, which binds root no more than on Linux.
+        if (QFile probe(m_db->filePath()); probe.open(QIODevice::ReadWrite))
             QSKIP("file permissions do not bind this user (root); the unprivileged run checks this case");
         const auto before = folderState(m_db->folder()).value(QStringLiteral("dataUse.mdb"));
 
@@ -263,7 +264,7 @@ private slots:
         QVERIFY(shell::forms().show(QStringLiteral("fmloading")));
         QCOMPARE(m_ui.messages.size(), 1);
         QVERIFY2(m_ui.lastText().contains(QStringLiteral("只读")), qPrintable(m_ui.lastText()));
-        QVERIFY(m_ui.lastText().contains(m_db->filePath()));
+        QVERIFY(m_ui.lastText().contains(QDir::toNativeSeparators(m_db->filePath())));
         QCOMPARE(m_ui.endCalls, 0);
 
         auto *form = openSubjects();

@@ -339,7 +339,7 @@ private slots:
         QCOMPARE(m_ui.messages.size(), 1);
         const shell::MessageRequest &box = m_ui.messages.first();
         QCOMPARE(box.icon, shell::MsgIcon::Warning);
-        QVERIFY2(box.text.contains(m_db->filePath()), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QDir::toNativeSeparators(m_db->filePath())), qPrintable(box.text));
         QVERIFY(box.text.contains(QStringLiteral("tarnwell-createdb")));
         QCOMPARE(m_ui.endCalls, 1);
         QCOMPARE(m_ui.lastExitCode, 1);

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Cross-builds a minimal qtbase for 64-bit Windows from Debian's qt6-base
+# source into WORK/prefix: Core, Gui, Widgets, Sql (SQLite driver against the
+# shared sqlite3.dll of build-sqlite.sh), PrintSupport, Test, the windows
+# platform plugin; no OpenGL, no network. Host tools (moc, rcc, uic) are
+# Debian's own of the same version.
+# Usage: build-qtbase.sh WORK [JOBS]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(cd "${1:?usage: build-qtbase.sh WORK [JOBS]}" && pwd)
+jobs=${2:-$(nproc)}
+src=$work/src/qt6-base/tree
+build=$work/qtbase-build
+prefix=$work/prefix
+die() { echo "windows/build-qtbase: $*" >&2; exit 1; }
+
+[ -f "$src/.windows-patched" ] || die "sources not fetched and patched (run fetch-sources.sh and apply-patches.sh)"
+[ -f "$prefix/bin/sqlite3.dll" ] || die "sqlite3.dll not built (run build-sqlite.sh)"
+[ -f "$prefix/.qtbase-ok" ] && exit 0
+
+host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
+src_version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+[ "${host_version%%-*}" = "${src_version%%-*}" ] \
+    || die "host Qt tools ($host_version) and the fetched qt6-base ($src_version) differ: moc output would not match"
+
+rm -rf "$build"; mkdir -p "$build"
+cd "$build"
+"$src/configure" -prefix "$prefix" -release -shared -xplatform win32-g++ -qt-host-path /usr \
+    -opengl no -no-dbus -no-icu -no-glib -no-zstd \
+    -no-feature-network -no-feature-xml -no-feature-concurrent -no-feature-tabletevent \
+    -no-feature-vulkan -no-feature-sql-odbc -no-feature-sql-psql \
+    -no-feature-direct2d -no-feature-directwrite -no-feature-style-windowsvista -no-gif -no-ico \
+    -no-feature-sql-mysql -no-feature-sql-ibase -no-feature-sql-oci -no-feature-sql-db2 \
+    -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz \
+    -system-sqlite -nomake examples -nomake tests \
+    -- -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
+    -DTARNWELL_WINDOWS_PREFIX="$prefix" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DSQLite3_INCLUDE_DIR="$prefix/include" \
+    -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a" \
+    >configure.log 2>&1 || { tail -40 configure.log >&2; die "configure failed, see $build/configure.log"; }
+for feature in sql_sqlite system_sqlite printsupport widgets testlib freetype; do
+    grep -qE "^QT_FEATURE_${feature}:INTERNAL=ON" CMakeCache.txt \
+        || die "configure left out $feature, see $build/configure.log"
+done
+cmake --build . --parallel "$jobs" >build.log 2>&1 || { tail -40 build.log >&2; die "build failed, see $build/build.log"; }
+cmake --install . >install.log 2>&1 || die "install failed, see $build/install.log"
+touch "$prefix/.qtbase-ok"

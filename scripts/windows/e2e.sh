@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The setup program and the installed program under Wine, as an office would
+# meet them: a silent install into the user's own folder, the program started
+# from there in a virtual display, the menu, each window opened and closed,
+# the exit question answered; then the database read back on Linux with
+# sqlite3, an uninstall that keeps it, and a reinstall that leaves it alone.
+# Usage: e2e.sh WORK [SCREENSHOT.png]
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+inside=0
+if [ "${1:-}" = --in-display ]; then inside=1; shift; fi
+work=$(cd "${1:?usage: e2e.sh WORK [SCREENSHOT.png]}" && pwd)
+shot=${2:-}
+source "$here/wine-env.sh" "$work" || exit 1
+fail() { echo "windows/e2e: FAILED: $*" >&2; exit 1; }
+ok() { echo "windows/e2e: ok: $*"; }
+TEACHER='Lin Xiaoyan'
+AGE=34
+wine() { env LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$WINE" "$@"; }
+local_dir=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local 2>/dev/null | grep -v /Public/ | head -n1)
+[ -n "$local_dir" ] || fail "the Wine prefix has no user profile"
+profile=$(dirname "$(dirname "$local_dir")")
+app=$local_dir/Programs/Tarnwell
+menu_dir="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarnwell"
+
+# --- inside the virtual display: the program itself
+find_window() { # TITLE [SECONDS]
+    local i id
+    for ((i = 0; i < ${2:-30} * 4; i++)); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.25
+    done
+    return 1
+}
+gone() { # TITLE
+    local i
+    for ((i = 0; i < 40; i++)); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.25
+    done
+    return 1
+}
+focus() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" >/dev/null 2>&1; sleep 0.5; }
+snap() { import -window root "$work/e2e-$1.png"; }
+# The window on screen with its title bar: the desktop around it is bare
+# (black), and the program shows one window at a time here.
+window_picture() { # NAME
+    convert "$work/e2e-$1.png" -trim +repage "$work/e2e-window-$1.png"
+}
+
+run_program() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    wine "$(tarnwell_winpath "$app/tarnwell.exe")" -platform windows:fontengine=freetype >"$work/e2e-program.log" 2>&1 &
+    local program=$! menu i k title id question
+    menu=$(find_window Tarnwell 60) || { snap fail; echo "the menu did not appear"; return 1; }
+    sleep 2
+    snap menu
+    window_picture menu || return 1
+    echo "the menu is up"
+    i=0
+    for title in 教员入库 课程安排 课程查询 课程设置 Form5 Form6 关于本程序; do
+        i=$((i + 1))
+        # Wine may give the menu a new X window as others come and go.
+        menu=$(find_window Tarnwell 10) || { snap fail; echo "the menu is gone"; return 1; }
+        focus "$menu"
+        if [ "$title" = 关于本程序 ]; then
+            # 作者信息: its place in the menu's client area, in pixels at 96 dpi.
+            xdotool mousemove --window "$menu" 232 136 click 1
+        else
+            # The choice list keeps the last choice: one step down is the
+            # next operation; Enter presses the default button 确定.
+            xdotool key Down Return
+        fi
+        id=$(find_window "$title" 20) || { snap fail; echo "choice $i did not open $title"; return 1; }
+        sleep 1
+        if [ "$title" = 教员入库 ]; then
+            # An empty staff list opens ready for the first record: type it
+            # and press 保存 (its place in the client area at 96 dpi).
+            focus "$id"
+            xdotool type --delay 50 "$TEACHER"
+            xdotool key Tab
+            xdotool type --delay 50 "$AGE"
+            xdotool mousemove --window "$id" 331 324 click 1
+            sleep 1
+            if xdotool search --onlyvisible --name '^工程1$' >/dev/null 2>&1; then
+                snap fail; echo "saving the teacher brought up a message"; return 1
+            fi
+        fi
+        snap "$i"
+        window_picture "$i" || return 1
+        focus "$id"
+        xdotool key alt+F4
+        gone "$title" || { snap fail; echo "$title did not close"; return 1; }
+        echo "opened and closed $title"
+    done
+    menu=$(find_window Tarnwell 10) || { snap fail; echo "the menu is gone"; return 1; }
+    focus "$menu"
+    xdotool key alt+F4
+    question=$(find_window 退出 20) || { snap fail; echo "no exit question"; return 1; }
+    snap exit
+    focus "$question"
+    xdotool key Return
+    for ((k = 0; k < 80; k++)); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.25
+    done
+    kill -0 "$program" 2>/dev/null && { echo "the program did not end after Yes"; return 1; }
+    wait "$program" || { echo "the program ended with status $?"; return 1; }
+    echo "ended on the exit question"
+    # The picture for the README: the menu beside the staff window just saved.
+    if [ -n "$shot" ]; then
+        convert "$work/e2e-window-menu.png" \( "$work/e2e-window-1.png" -background '#3a6ea5' -gravity west \
+            -splice 16x0 \) -background '#3a6ea5' -gravity center +append -bordercolor '#3a6ea5' -border 16 \
+            +repage "$shot" \
+            || { echo "cannot write $shot"; return 1; }
+    fi
+}
+if [ "$inside" -eq 1 ]; then
+    run_program
+    exit
+fi
+
+# --- outside: install, run in a display, read back, uninstall, reinstall
+for tool in xvfb-run xdotool import sqlite3 openbox; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/install-deps.sh)"
+done
+setup=$work/Tarnwell-setup.exe
+[ -f "$setup" ] || fail "no $setup (run make-installer.sh)"
+[ -f "$WINEPREFIX/.tarnwell-ok" ] || fail "no Wine prefix (run wine-prefix.sh)"
+rm -rf "$app" "$menu_dir"
+"$WINESERVER" -w
+
+wine "$setup" /S || fail "the setup program failed"
+"$WINESERVER" -w
+for f in tarnwell.exe tarnwell-createdb.exe Uninstall.exe dataUse.mdb Qt6Core.dll plugins/platforms/qwindows.dll; do
+    [ -f "$app/$f" ] || fail "the install left out $f"
+done
+[ -f "$menu_dir/Tarnwell.lnk" ] || fail "no Start-menu entry in $menu_dir"
+ok "installed into the user's Programs/Tarnwell with a Start-menu entry and an empty dataUse.mdb"
+tables=$(sqlite3 "$app/dataUse.mdb" "select group_concat(name, ' ') from (select name from sqlite_master where type = 'table' order by name)")
+[ "$tables" = "classarray subject teacher tempCT tempTT trclass" ] || fail "the new database holds: $tables"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/e2e.sh" --in-display "$work" "$shot" \
+    || fail "the program under Wine (see $work/e2e-*.png, $work/e2e-program.log)"
+ok "the program started, showed its menu, opened and closed each window and ended on the exit question"
+
+# --- the database, read back on Linux
+integrity=$(sqlite3 "$app/dataUse.mdb" "pragma integrity_check") || fail "sqlite3 cannot read $app/dataUse.mdb"
+[ "$integrity" = ok ] || fail "integrity check: $integrity"
+stored=$(sqlite3 "$app/dataUse.mdb" "select cTrName || '|' || cTrAge from teacher order by rowid")
+[ "$stored" = "$TEACHER|$AGE" ] || fail "the teacher typed in is not in the database: '$stored'"
+ok "sqlite3 on Linux reads the teacher saved under Wine: $stored"
+
+# --- uninstall keeps the data; a reinstall leaves it alone
+wine "$(tarnwell_winpath "$app/Uninstall.exe")" /S || fail "the uninstaller failed"
+"$WINESERVER" -w
+for ((k = 0; k < 40; k++)); do [ -f "$app/tarnwell.exe" ] || break; sleep 0.25; done
+[ ! -e "$app/tarnwell.exe" ] && [ ! -e "$app/Qt6Core.dll" ] && [ ! -e "$app/plugins" ] \
+    || fail "the uninstaller left program files: $(ls "$app")"
+[ ! -e "$menu_dir" ] || fail "the uninstaller left the Start-menu entry"
+[ "$(ls "$app")" = dataUse.mdb ] || fail "after uninstalling the folder holds: $(ls "$app")"
+ok "the uninstaller removed the program and kept dataUse.mdb"
+before=$(sha256sum "$app/dataUse.mdb")
+wine "$setup" /S || fail "the setup program failed over a kept database"
+"$WINESERVER" -w
+[ "$(sha256sum "$app/dataUse.mdb")" = "$before" ] || fail "reinstalling changed the kept dataUse.mdb"
+[ -f "$app/tarnwell.exe" ] || fail "the reinstall left out tarnwell.exe"
+ok "a reinstall over the kept database leaves it as it was"
