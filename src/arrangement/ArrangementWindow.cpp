@@ -377,7 +377,14 @@ void ArrangementWindow::setComboText(QComboBox *combo, const QString &text)
     const Assigning assigning(m_assigning);
     // A text that is one of the entries selects that entry, so the arrow
     // keys go on from it; any other text leaves no entry current.
-    const int entry = text.isEmpty() ? -1 : combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // The shared staff list answers from its index of names, not a search.
+    int entry = -1;
+    if (!text.isEmpty()) {
+        const auto *names = qobject_cast<const shell::NameListModel *>(combo->model());
+        entry = names && combo->modelColumn() == 0 && !combo->rootModelIndex().isValid()
+                    ? names->rowOf(text)
+                    : combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    }
     if (combo->currentIndex() != entry)
         combo->setCurrentIndex(entry);
     if (entry == -1 || combo->currentText() != text)
