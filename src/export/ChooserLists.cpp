@@ -25,20 +25,38 @@ QString keptSlot(const db::Dialect &dialect, const QString &table)
         .arg(dialect.trimmed(table + QStringLiteral(".csjname")));
 }
 
+// The classes classarray adds to trclass's: each code (as the engine
+// compares codes) with a kept slot and no assignment, spelt as its first kept
+// row, in the order they first appear. Codes are found on the slot index
+// alone; only those few are looked up row by row.
+QString slotOnlyCodesSql(const db::Dialect &dialect)
+{
+    return QStringLiteral(
+               "select spelt from ("
+               "select (select a.cclasscode from classarray as a where a.cclasscode = c.code and %1 "
+               "order by a.rowid limit 1) as spelt, "
+               "(select min(a.rowid) from classarray as a where a.cclasscode = c.code and %1) as firstrow "
+               "from (select cclasscode as code from classarray group by cclasscode) as c "
+               "where not exists (select 1 from trclass as t where t.cclasscode = c.code)) "
+               "where spelt is not null order by firstrow")
+        .arg(keptSlot(dialect, QStringLiteral("a")));
+}
+
 // The teachers who give at least one lesson: a class's latest assignment of
 // a subject (later trclass rows replace earlier ones) meeting a slot whose
-// latest kept row holds that subject.
+// latest kept row holds that subject. Asked once per name as stored, so the
+// search stops at a teacher's first lesson.
 QString busyTeachersSql(const db::Dialect &dialect)
 {
     return QStringLiteral(
-               "select t.cteacher from trclass as t "
-               "where not exists (select 1 from trclass as later where later.cclasscode = t.cclasscode "
+               "select d.cteacher from (select cteacher from trclass group by cteacher) as d "
+               "where exists (select 1 from trclass as t where t.cteacher = d.cteacher "
+               "and not exists (select 1 from trclass as later where later.cclasscode = t.cclasscode "
                "and later.csubject = t.csubject and later.rowid > t.rowid) "
                "and exists (select 1 from classarray as a where a.cclasscode = t.cclasscode "
                "and a.csjname = t.csubject and %1 "
                "and not exists (select 1 from classarray as l where l.cclasscode = a.cclasscode "
-               "and l.itimew = a.itimew and l.itimen = a.itimen and l.rowid > a.rowid and %2)) "
-               "group by t.cteacher")
+               "and l.itimew = a.itimew and l.itimen = a.itimen and l.rowid > a.rowid and %2)))")
         .arg(keptSlot(dialect, QStringLiteral("a")), keptSlot(dialect, QStringLiteral("l")));
 }
 
@@ -71,9 +89,7 @@ ChooserLists ChooserLists::read(db::Connection &connection)
     };
     addCodes(QStringLiteral("select cclasscode, min(rowid) as firstrow from trclass group by cclasscode "
                             "order by firstrow"));
-    addCodes(QStringLiteral("select cclasscode, min(rowid) as firstrow from classarray as a where %1 "
-                            "group by cclasscode order by firstrow")
-                 .arg(keptSlot(dialect, QStringLiteral("a"))));
+    addCodes(slotOnlyCodesSql(dialect));
     std::stable_sort(lists.classCodes.begin(), lists.classCodes.end(), &SchoolTimetable::classCodeLess);
 
     QSet<QString> busy;

@@ -46,8 +46,10 @@ private slots:
                     // A class with lessons but no teachers; one with only blanks
                     // and one with a slot outside the week are no classes.
                     {"3.1", "2", "2", "美术"}, {"4.1", "1", "1", " "}, {"5.1", "6", "1", "美术"},
-                    {"5.2", "1", "11", "美术"}, {"5.3", "0", "1", "美术"}}
-            << QStringList{"1.2", "1.10", "2.1", "3.1", "10.1", "1.A", "高一甲"} << QStringList{"Yu"};
+                    {"5.2", "1", "11", "美术"}, {"5.3", "0", "1", "美术"},
+                    // Spelt as its first row that counts.
+                    {"7.b", "1", "1", " "}, {"7.B", "1", "2", "美术"}, {"7.b", "1", "3", "美术"}}
+            << QStringList{"1.2", "1.10", "2.1", "3.1", "10.1", "1.A", "7.B", "高一甲"} << QStringList{"Yu"};
 
         QTest::newRow("a later assignment replaces the earlier teacher")
             << QStringList{"Old", "New", "Other"}
