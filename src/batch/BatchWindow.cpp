@@ -224,15 +224,28 @@ std::optional<exporting::SchoolTimetable> BatchWindow::readSchool()
     }
 }
 
+std::optional<exporting::ChooserLists> BatchWindow::readLists()
+{
+    if (!ensureOpen())
+        return std::nullopt;
+    try {
+        return exporting::ChooserLists::read(m_connection);
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("读取数据库时出错。\n\n") + error.userMessage(), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, title());
+        return std::nullopt;
+    }
+}
+
 void BatchWindow::reload()
 {
     shell::BusyPointer busy(this);
-    const auto school = readSchool();
-    if (!school)
+    const auto lists = readLists();
+    if (!lists)
         return;
     const QString grade = cboGrade->currentText();
     cboGrade->clear();
-    cboGrade->addItems(BatchDocument::grades(*school));
+    cboGrade->addItems(lists->grades());
     cboGrade->setCurrentIndex(qMax(0, cboGrade->findText(grade)));
 
     QStringList checked;
@@ -242,14 +255,14 @@ void BatchWindow::reload()
     }
     lstTeachers->clear();
     cboIcsTeacher->clear();
-    for (const QString &name : BatchDocument::teachersWithLessons(*school)) {
+    for (const QString &name : lists->teachersWithLessons) {
         auto *item = new QListWidgetItem(name, lstTeachers);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(checked.contains(name) ? Qt::Checked : Qt::Unchecked);
         cboIcsTeacher->addItem(name);
     }
     lblStatus->setText(QStringLiteral("共 %1 个班级、%2 位有课的教师。")
-                           .arg(school->classes().size())
+                           .arg(lists->classCodes.size())
                            .arg(lstTeachers->count()));
     updateEnabled();
 }
@@ -283,14 +296,14 @@ QStringList BatchWindow::chosenTeachers() const
 
 std::unique_ptr<BatchDocument> BatchWindow::chosenDocument()
 {
-    const auto school = readSchool();
-    if (!school)
+    const auto lists = readLists();
+    if (!lists)
         return nullptr;
     auto document = std::make_unique<BatchDocument>(m_connection);
     if (chkClasses->isChecked())
-        document->addClasses(BatchDocument::classCodes(*school, optGrade->isChecked() ? cboGrade->currentText() : QString()));
+        document->addClasses(lists->classCodesOf(optGrade->isChecked() ? cboGrade->currentText() : QString()));
     if (chkTeachers->isChecked()) {
-        const QStringList withLessons = BatchDocument::teachersWithLessons(*school);
+        const QStringList withLessons = lists->teachersWithLessons;
         QStringList names = withLessons;
         if (optChosenTeachers->isChecked()) {
             // In staff order, whatever order they were ticked in.

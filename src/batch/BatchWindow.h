@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "export/ChooserLists.h"
 #include "export/ExportFile.h"
 #include "export/SchoolTimetable.h"
 #include "shell/Form.h"
@@ -100,6 +101,8 @@ protected:
 private:
     bool ensureOpen();
     std::optional<exporting::SchoolTimetable> readSchool();
+    // The class codes and the staff with lessons only, without the week.
+    std::optional<exporting::ChooserLists> readLists();
     // The document of the current choice; empty (said to the user) when it
     // would have no page.
     std::unique_ptr<BatchDocument> chosenDocument();

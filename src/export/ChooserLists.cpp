@@ -1,0 +1,139 @@
+#include "export/ChooserLists.h"
+
+#include "data/Connection.h"
+#include "data/Engine.h"
+#include "data/Recordset.h"
+#include "export/SchoolTimetable.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace exporting {
+
+namespace {
+
+// A slot SchoolTimetable keeps: a weekday and period in the week and a
+// subject that is more than blanks. The unary plus keeps the slot index out
+// of it, so that a class's rows of one subject are found by the subject index.
+QString keptSlot(const db::Dialect &dialect, const QString &table)
+{
+    return QStringLiteral("+%1.itimew between 1 and %2 and +%1.itimen between 1 and %3 and %4 <> ''")
+        .arg(table)
+        .arg(kWeekdays)
+        .arg(kPeriods)
+        .arg(dialect.trimmed(table + QStringLiteral(".csjname")));
+}
+
+// The classes classarray adds to trclass's: each code (as the engine
+// compares codes) with a kept slot and no assignment, spelt as its first kept
+// row, in the order they first appear. Codes are found on the slot index
+// alone; only those few are looked up row by row.
+QString slotOnlyCodesSql(const db::Dialect &dialect)
+{
+    return QStringLiteral(
+               "select spelt from ("
+               "select (select a.cclasscode from classarray as a where a.cclasscode = c.code and %1 "
+               "order by a.rowid limit 1) as spelt, "
+               "(select min(a.rowid) from classarray as a where a.cclasscode = c.code and %1) as firstrow "
+               "from (select cclasscode as code from classarray group by cclasscode) as c "
+               "where not exists (select 1 from trclass as t where t.cclasscode = c.code)) "
+               "where spelt is not null order by firstrow")
+        .arg(keptSlot(dialect, QStringLiteral("a")));
+}
+
+// The teachers who give at least one lesson: a class's latest assignment of
+// a subject (later trclass rows replace earlier ones) meeting a slot whose
+// latest kept row holds that subject. Asked once per name as stored, so the
+// search stops at a teacher's first lesson.
+QString busyTeachersSql(const db::Dialect &dialect)
+{
+    return QStringLiteral(
+               "select d.cteacher from (select cteacher from trclass group by cteacher) as d "
+               "where exists (select 1 from trclass as t where t.cteacher = d.cteacher "
+               "and not exists (select 1 from trclass as later where later.cclasscode = t.cclasscode "
+               "and later.csubject = t.csubject and later.rowid > t.rowid) "
+               "and exists (select 1 from classarray as a where a.cclasscode = t.cclasscode "
+               "and a.csjname = t.csubject and %1 "
+               "and not exists (select 1 from classarray as l where l.cclasscode = a.cclasscode "
+               "and l.itimew = a.itimew and l.itimen = a.itimen and l.rowid > a.rowid and %2)))")
+        .arg(keptSlot(dialect, QStringLiteral("a")), keptSlot(dialect, QStringLiteral("l")));
+}
+
+} // namespace
+
+QString ChooserLists::gradeOf(const QString &classCode)
+{
+    return classCode.section(QLatin1Char('.'), 0, 0).trimmed();
+}
+
+ChooserLists ChooserLists::read(db::Connection &connection)
+{
+    const db::Dialect &dialect = connection.session().dialect();
+    ChooserLists lists;
+
+    // The engine merges codes that differ in ASCII case only; codes the
+    // program folds further are merged here, the first spelling kept.
+    QSet<QString> seenCodes;
+    auto addCodes = [&](const QString &sql) {
+        db::Recordset codes = connection.Execute(sql);
+        for (; !codes.eof(); codes.MoveNext()) {
+            const QString code = codes.text(0);
+            const QString key = code.toCaseFolded();
+            if (!seenCodes.contains(key)) {
+                seenCodes.insert(key);
+                lists.classCodes << code;
+            }
+        }
+        codes.Close();
+    };
+    addCodes(QStringLiteral("select cclasscode, min(rowid) as firstrow from trclass group by cclasscode "
+                            "order by firstrow"));
+    addCodes(slotOnlyCodesSql(dialect));
+    std::stable_sort(lists.classCodes.begin(), lists.classCodes.end(), &SchoolTimetable::classCodeLess);
+
+    QSet<QString> busy;
+    db::Recordset teachers = connection.Execute(busyTeachersSql(dialect));
+    for (; !teachers.eof(); teachers.MoveNext())
+        busy.insert(teacherKey(teachers.text(0)));
+    teachers.Close();
+
+    QSet<QString> listed;
+    db::Recordset staff = connection.Execute(QStringLiteral("select cTrName from teacher order by rowid"));
+    for (; !staff.eof(); staff.MoveNext()) {
+        const QString name = staff.text(0);
+        const QString key = teacherKey(name);
+        if (key.isEmpty() || listed.contains(key))
+            continue;
+        listed.insert(key);
+        if (busy.contains(key))
+            lists.teachersWithLessons << name.trimmed();
+    }
+    staff.Close();
+    return lists;
+}
+
+QStringList ChooserLists::grades() const
+{
+    QStringList grades;
+    for (const QString &code : classCodes) {
+        const QString grade = gradeOf(code);
+        if (!grade.isEmpty() && !grades.contains(grade))
+            grades << grade;
+    }
+    return grades;
+}
+
+QStringList ChooserLists::classCodesOf(const QString &grade) const
+{
+    if (grade.isEmpty())
+        return classCodes;
+    QStringList codes;
+    for (const QString &code : classCodes) {
+        if (gradeOf(code) == grade.trimmed())
+            codes << code;
+    }
+    return codes;
+}
+
+} // namespace exporting
