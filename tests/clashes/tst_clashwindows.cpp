@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "MenuDriver.h"
 #include "RecordingUi.h"
 #include "SampleSchool.h"
 #include "TempDatabase.h"
@@ -66,18 +67,6 @@ class TestClashWindows : public QObject
 private:
     RecordingUi m_ui;
     std::unique_ptr<TempDatabase> m_db;
-
-    shell::Form *openFromMenu(const QString &entry)
-    {
-        auto *menu = qobject_cast<shell::MainMenuWindow *>(shell::forms().show(QStringLiteral("fmStart")));
-        if (!menu)
-            return nullptr;
-        menu->Combo1->clearEditText();
-        typeText(menu->Combo1->lineEdit(), entry);
-        QTest::mouseClick(menu->Command1, Qt::LeftButton);
-        const int index = shell::MainMenuWindow::operations().indexOf(entry);
-        return index < 0 ? nullptr : shell::forms().instance(shell::MainMenuWindow::operationWindows().at(index));
-    }
 
     ClashListWindow *openClashList()
     {

@@ -2,6 +2,7 @@
 // will become of it, the button appends the accepted rows, and cancelling
 // or a file that is no staff list writes nothing.
 
+#include "MenuDriver.h"
 #include "RecordingUi.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
@@ -66,12 +67,7 @@ private:
 
     StaffImportWindow *openFromMenu()
     {
-        auto *menu = qobject_cast<shell::MainMenuWindow *>(shell::forms().show(QStringLiteral("fmStart")));
-        if (!menu)
-            return nullptr;
-        menu->Combo1->clearEditText();
-        typeText(menu->Combo1->lineEdit(), QStringLiteral("导入教职员"));
-        QTest::mouseClick(menu->Command1, Qt::LeftButton);
+        ::openFromMenu(QStringLiteral("导入教职员"));
         return shell::forms().instance<StaffImportWindow>(StaffImportWindow::kFormName);
     }
 
