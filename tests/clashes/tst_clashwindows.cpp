@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "MenuDriver.h"
+#include "PdfText.h"
 #include "RecordingUi.h"
 #include "SampleSchool.h"
 #include "TempDatabase.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -47,15 +47,6 @@ QStringList topRows(const QTreeWidget *list)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         rows << rowTexts(list->topLevelItem(i), list->columnCount()).join(u'|');
     return rows;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 } // namespace
