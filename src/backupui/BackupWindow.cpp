@@ -2,6 +2,7 @@
 
 #include "backup/Backup.h"
 #include "backupui/CopyProgress.h"
+#include "backupui/FileWindowLayout.h"
 #include "data/AppFolder.h"
 #include "shell/Forms.h"
 #include "shell/Twips.h"
@@ -10,12 +11,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 
 namespace backupui {
 
@@ -58,19 +57,7 @@ BackupWindow::BackupWindow()
     closeButton = new QPushButton(QStringLiteral("关闭"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
 
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(fileLabel);
-    fileRow->addWidget(fileEdit, 1);
-    fileRow->addWidget(browseButton);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(backupButton);
-    buttons->addWidget(closeButton);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addLayout(fileRow);
-    layout->addWidget(statusLabel, 1);
-    layout->addLayout(buttons);
+    layOutFileWindow(this, {Label1, fileLabel, fileEdit, browseButton, statusLabel, backupButton, closeButton});
 
     setDefaultButton(backupButton);
     setCancelButton(closeButton);

@@ -2,6 +2,7 @@
 
 #include "backup/Backup.h"
 #include "backupui/CopyProgress.h"
+#include "backupui/FileWindowLayout.h"
 #include "data/AppFolder.h"
 #include "shell/Forms.h"
 #include "shell/MainMenuWindow.h"
@@ -11,11 +12,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace backupui {
 
@@ -79,19 +78,7 @@ RestoreWindow::RestoreWindow()
     closeButton = new QPushButton(QStringLiteral("关闭"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
 
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(fileLabel);
-    fileRow->addWidget(fileEdit, 1);
-    fileRow->addWidget(browseButton);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(restoreButton);
-    buttons->addWidget(closeButton);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addLayout(fileRow);
-    layout->addWidget(checkLabel, 1);
-    layout->addLayout(buttons);
+    layOutFileWindow(this, {Label1, fileLabel, fileEdit, browseButton, checkLabel, restoreButton, closeButton});
 
     setCancelButton(closeButton);
     connect(browseButton, &QPushButton::clicked, this, &RestoreWindow::onBrowseClicked);

@@ -2,6 +2,7 @@
 #include "TempDatabase.h"
 #include "HostileText.h"
 #include "TestMain.h"
+#include "UserTyping.h"
 
 #include "arrangement/ArrangementWindow.h"
 #include "arrangement/ArrangementWindows.h"
@@ -33,29 +34,6 @@ const QStringList kThreeSubjects = {QStringLiteral("语文"), QStringLiteral("�
 const QStringList kTeachers = {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")};
 
 using Rows = QList<QVariantList>;
-
-// Types as a user would: keys for Latin text, an input method's commit for
-// Chinese characters.
-void typeInto(QComboBox *combo, const QString &text)
-{
-    QLineEdit *edit = combo->lineEdit();
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80) {
-            QTest::keyClick(edit, ch.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(ch));
-            QCoreApplication::sendEvent(edit, &commit);
-        }
-    }
-}
-
-void retype(QComboBox *combo, const QString &text)
-{
-    QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
-    typeInto(combo, text);
-}
 
 // Picks list entry `row` with the arrow keys.
 void pick(QComboBox *combo, int row)

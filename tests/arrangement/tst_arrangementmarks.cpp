@@ -4,6 +4,7 @@
 #include "SampleSchool.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
+#include "UserTyping.h"
 
 #include "arrangement/ArrangementUndo.h"
 #include "arrangement/ArrangementWindow.h"
@@ -30,28 +31,6 @@ using Rows = QList<QVariantList>;
 
 const QStringList kSubjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("物理"),
                                QStringLiteral("English")};
-
-// Keys for Latin text, an input method's commit for Chinese characters.
-void typeInto(QComboBox *combo, const QString &text)
-{
-    QLineEdit *edit = combo->lineEdit();
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80) {
-            QTest::keyClick(edit, ch.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(ch));
-            QCoreApplication::sendEvent(edit, &commit);
-        }
-    }
-}
-
-void retype(QComboBox *combo, const QString &text)
-{
-    QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
-    typeInto(combo, text);
-}
 
 // "class|subject|teacher|weekday|period": a trclass and a classarray row.
 bool plantLessons(TempDatabase &db, const QStringList &lessons)

@@ -1,6 +1,7 @@
 #include "RecordingUi.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
+#include "UserTyping.h"
 
 #include "arrangement/ArrangementWindow.h"
 #include "arrangement/ArrangementWindows.h"
@@ -36,21 +37,6 @@ const QString kWang = QStringLiteral("王五");
 const QString kZhao = QStringLiteral("赵六");
 
 using Rows = QList<QVariantList>;
-
-void typeInto(QComboBox *combo, const QString &text)
-{
-    QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80) {
-            QTest::keyClick(combo->lineEdit(), ch.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(ch));
-            QCoreApplication::sendEvent(combo->lineEdit(), &commit);
-        }
-    }
-}
 
 // How often each subject appears in the shown week.
 QHash<QString, int> countsOf(const ArrangementWindow *w)
@@ -150,8 +136,8 @@ private:
         auto *w = qobject_cast<ArrangementWindow *>(shell::forms().show(ArrangementWindow::kFormName));
         if (!w)
             return nullptr;
-        typeInto(w->Combo1[0], grade);
-        typeInto(w->Combo1[1], form);
+        retype(w->Combo1[0], grade);
+        retype(w->Combo1[1], form);
         QTest::mouseClick(w->cb[ArrangementWindow::View], Qt::LeftButton);
         if (editing)
             QTest::mouseClick(w->cb[ArrangementWindow::Modify], Qt::LeftButton);
@@ -230,7 +216,7 @@ private slots:
             QCOMPARE(m_db->rows(QStringLiteral("select name from sqlite_master order by name")), before);
             // Without the table the window works as ever.
             QTest::mouseClick(w->cb[ArrangementWindow::Modify], Qt::LeftButton);
-            typeInto(w->Combo3[0], kMath);
+            retype(w->Combo3[0], kMath);
             QTest::mouseClick(w->cb[ArrangementWindow::Save], Qt::LeftButton);
             QCOMPARE(slotRows(QStringLiteral("3.2")), (Rows{{1, 1, kMath}}));
         } else {
@@ -282,7 +268,7 @@ private slots:
         // Opened again, for another class of the grade, the plan shows.
         dialog->close();
         QTRY_VERIFY(!w->findChild<ClassPlanDialog *>());
-        typeInto(w->Combo1[1], QStringLiteral("7"));
+        retype(w->Combo1[1], QStringLiteral("7"));
         dialog = openPlan(w);
         QVERIFY(dialog);
         QCOMPARE(dialog->SpinWeekly[1]->value(), 5);
@@ -305,7 +291,7 @@ private slots:
         storeSlot(QStringLiteral("3.2"), 12, kEnglish);
         ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), true);
         QVERIFY(w->isEditing());
-        typeInto(w->Combo3[20], kChinese);
+        retype(w->Combo3[20], kChinese);
         QVERIFY(w->timetableChanged());
         const Rows stored = slotRows(QStringLiteral("3.2"));
 
@@ -352,7 +338,7 @@ private slots:
         QVERIFY(!w->timetableChanged());
 
         storePlan(QStringLiteral("3.2"), {{kMath, 1, 1}});
-        typeInto(w->Combo3[3], kMath);
+        retype(w->Combo3[3], kMath);
         m_ui.reset();
         QTest::mouseClick(w->cmdAutoArrange, Qt::LeftButton);
         QVERIFY(m_ui.lastText().contains(QStringLiteral("没有要填的空位")));

@@ -3,6 +3,7 @@
 // warning; a restore puts exactly the backup's rows back under open
 // connections, and a damaged backup is refused with nothing touched.
 
+#include "DatabaseFiles.h"
 #include "TempDatabase.h"
 
 #include "backup/Backup.h"
@@ -14,59 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
 
-#include <unistd.h>
 
 namespace {
 
 const QDateTime kNoon(QDate(2026, 12, 22), QTime(12, 0));
-
-// Every row of the four working tables, in table order, read through a
-// connection of its own that is closed again.
-QStringList contentsOf(const QString &path, QString *integrity = nullptr)
-{
-    static int counter = 0;
-    const QString name = QStringLiteral("contents-%1").arg(++counter);
-    QStringList rows;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setDatabaseName(path);
-        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!database.open())
-            return {QStringLiteral("cannot open: ") + database.lastError().text()};
-        QSqlQuery query(database);
-        if (integrity) {
-            *integrity = query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next() ? query.value(0).toString()
-                                                                                             : query.lastError().text();
-        }
-        for (const QString table : {"teacher", "subject", "trclass", "classarray"}) {
-            if (!query.exec(QStringLiteral("select * from %1 order by rowid").arg(table))) {
-                rows << QStringLiteral("cannot read %1").arg(table);
-                continue;
-            }
-            while (query.next()) {
-                QStringList values{table};
-                for (int i = 0; i < query.record().count(); ++i)
-                    values << (query.value(i).isNull() ? QStringLiteral("<null>") : query.value(i).toString());
-                rows << values.join(QLatin1Char('|'));
-            }
-        }
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
-
-QString integrityOf(const QString &path)
-{
-    QString result;
-    contentsOf(path, &result);
-    return result;
-}
 
 // A class's lessons: one teacher per subject and a slot per subject, so
 // that the tables only agree when every class was written whole.
@@ -100,11 +55,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-bool permissionsBindUs(const QString &path)
-{
-    return ::access(QFile::encodeName(path).constData(), W_OK) != 0;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // 备份数据库, 恢复数据库 and the daily copy at start-up, driven as the
 // office drives them: through the menu, the windows' buttons and the boxes.
 
+#include "DatabaseFiles.h"
+#include "MenuDriver.h"
 #include "RecordingUi.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
@@ -20,77 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <memory>
 
-#include <unistd.h>
-
 using backupui::BackupWindow;
 using backupui::RestoreWindow;
-
-namespace {
-
-// Every row of the four working tables, read through a connection of its
-// own that is closed again; with the integrity check's answer.
-QStringList contentsOf(const QString &path, QString *integrity = nullptr)
-{
-    static int counter = 0;
-    const QString name = QStringLiteral("contents-%1").arg(++counter);
-    QStringList rows;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setDatabaseName(path);
-        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!database.open())
-            return {QStringLiteral("cannot open: ") + database.lastError().text()};
-        QSqlQuery query(database);
-        if (integrity) {
-            *integrity = query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next() ? query.value(0).toString()
-                                                                                             : query.lastError().text();
-        }
-        for (const QString table : {"teacher", "subject", "trclass", "classarray"}) {
-            if (!query.exec(QStringLiteral("select * from %1 order by rowid").arg(table))) {
-                rows << QStringLiteral("cannot read %1").arg(table);
-                continue;
-            }
-            while (query.next()) {
-                QStringList values{table};
-                for (int i = 0; i < query.record().count(); ++i)
-                    values << (query.value(i).isNull() ? QStringLiteral("<null>") : query.value(i).toString());
-                rows << values.join(QLatin1Char('|'));
-            }
-        }
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
-
-bool runOn(const QString &path, const QString &sql)
-{
-    static int counter = 0;
-    const QString name = QStringLiteral("change-%1").arg(++counter);
-    bool ok = false;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setDatabaseName(path);
-        ok = database.open() && QSqlQuery(database).exec(sql);
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-bool permissionsBindUs(const QString &path)
-{
-    return ::access(QFile::encodeName(path).constData(), W_OK) != 0;
-}
-
-} // namespace
 
 class TestBackupWindows : public QObject
 {
@@ -99,18 +35,6 @@ class TestBackupWindows : public QObject
 private:
     RecordingUi m_ui;
     std::unique_ptr<TempDatabase> m_db;
-
-    shell::Form *openFromMenu(const QString &entry)
-    {
-        auto *menu = qobject_cast<shell::MainMenuWindow *>(shell::forms().show(QStringLiteral("fmStart")));
-        if (!menu)
-            return nullptr;
-        menu->Combo1->clearEditText();
-        typeText(menu->Combo1->lineEdit(), entry);
-        QTest::mouseClick(menu->Command1, Qt::LeftButton);
-        const int index = shell::MainMenuWindow::operations().indexOf(entry);
-        return index < 0 ? nullptr : shell::forms().instance(shell::MainMenuWindow::operationWindows().at(index));
-    }
 
     // A few classes, with details long enough for the file to span many pages.
     void fillSchool(const QString &tag, int classes)

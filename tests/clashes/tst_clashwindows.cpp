@@ -1,4 +1,6 @@
 #include "Fixture.h"
+#include "MenuDriver.h"
+#include "PdfText.h"
 #include "RecordingUi.h"
 #include "SampleSchool.h"
 #include "TempDatabase.h"
@@ -18,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -48,15 +49,6 @@ QStringList topRows(const QTreeWidget *list)
     return rows;
 }
 
-QString pdfText(const QString &pdf)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
-
 } // namespace
 
 class TestClashWindows : public QObject
@@ -66,18 +58,6 @@ class TestClashWindows : public QObject
 private:
     RecordingUi m_ui;
     std::unique_ptr<TempDatabase> m_db;
-
-    shell::Form *openFromMenu(const QString &entry)
-    {
-        auto *menu = qobject_cast<shell::MainMenuWindow *>(shell::forms().show(QStringLiteral("fmStart")));
-        if (!menu)
-            return nullptr;
-        menu->Combo1->clearEditText();
-        typeText(menu->Combo1->lineEdit(), entry);
-        QTest::mouseClick(menu->Command1, Qt::LeftButton);
-        const int index = shell::MainMenuWindow::operations().indexOf(entry);
-        return index < 0 ? nullptr : shell::forms().instance(shell::MainMenuWindow::operationWindows().at(index));
-    }
 
     ClashListWindow *openClashList()
     {

@@ -3,6 +3,7 @@
 // can, and loses or changes nothing.
 
 #include "RecordingUi.h"
+#include "SubjectForm.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
 
@@ -74,18 +75,6 @@ class TestFaults : public QObject
 private:
     RecordingUi m_ui;
     std::unique_ptr<TempDatabase> m_db;
-
-    subjects::SubjectListWindow *openSubjects()
-    {
-        return shell::forms().load<subjects::SubjectListWindow>(QStringLiteral("Form4"));
-    }
-
-    void typeSubjects(subjects::SubjectListWindow *form, const QStringList &names)
-    {
-        form->onCnClicked(0);
-        for (int k = 0; k < int(form->Txt.size()); ++k)
-            form->Txt[k]->setText(names.value(k));
-    }
 
     void fillSubjects(const QStringList &names)
     {

@@ -4,6 +4,7 @@
 // start-up, and columns the program does not know.
 
 #include "RecordingUi.h"
+#include "SubjectForm.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
 
@@ -147,20 +148,6 @@ class TestFileFaults : public QObject
 private:
     RecordingUi m_ui;
     std::unique_ptr<TempDatabase> m_db;
-
-    subjects::SubjectListWindow *openSubjects()
-    {
-        return shell::forms().load<subjects::SubjectListWindow>(QStringLiteral("Form4"));
-    }
-
-    // Types a new list into the subject window and saves it.
-    void saveSubjects(subjects::SubjectListWindow *form, const QStringList &names)
-    {
-        form->onCnClicked(0);
-        for (int k = 0; k < int(form->Txt.size()); ++k)
-            form->Txt[k]->setText(names.value(k));
-        form->onCnClicked(1);
-    }
 
     QStringList subjectsIn(const QString &path)
     {

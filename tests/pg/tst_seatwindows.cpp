@@ -3,6 +3,7 @@
 #include "PgTestServer.h"
 #include "RecordingUi.h"
 #include "TestMain.h"
+#include "UserTyping.h"
 #include "app/AllWindows.h"
 #include "arrangement/ArrangementWindow.h"
 #include "data/AppFolder.h"
@@ -26,21 +27,6 @@
 namespace {
 
 using Rows = QList<QVariantList>;
-
-void typeInto(QWidget *edit, const QString &text)
-{
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80) {
-            QTest::keyClick(edit, ch.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(ch));
-            QCoreApplication::sendEvent(edit, &commit);
-        }
-    }
-}
 
 } // namespace
 
@@ -134,12 +120,12 @@ private slots:
 
         auto *w = qobject_cast<arrangement::ArrangementWindow *>(shell::forms().show(QStringLiteral("Form2")));
         QVERIFY(w);
-        typeInto(w->Combo1[0]->lineEdit(), QStringLiteral("3"));
-        typeInto(w->Combo1[1]->lineEdit(), QStringLiteral("2"));
+        retypeAsUser(w->Combo1[0]->lineEdit(), QStringLiteral("3"));
+        retypeAsUser(w->Combo1[1]->lineEdit(), QStringLiteral("2"));
         QTest::mouseClick(w->cb[arrangement::ArrangementWindow::View], Qt::LeftButton);
         QTest::mouseClick(w->cb[arrangement::ArrangementWindow::Modify], Qt::LeftButton);
         QVERIFY(w->isEditing());
-        typeInto(w->Combo3[0]->lineEdit(), QStringLiteral("数学"));
+        retypeAsUser(w->Combo3[0]->lineEdit(), QStringLiteral("数学"));
 
         // Another seat saves class 3.2 meanwhile.
         {
@@ -167,8 +153,8 @@ private slots:
         QVERIFY(startUp());
         auto *w = qobject_cast<arrangement::ArrangementWindow *>(shell::forms().show(QStringLiteral("Form2")));
         QVERIFY(w);
-        typeInto(w->Combo1[0]->lineEdit(), QStringLiteral("3"));
-        typeInto(w->Combo1[1]->lineEdit(), QStringLiteral("2"));
+        retypeAsUser(w->Combo1[0]->lineEdit(), QStringLiteral("3"));
+        retypeAsUser(w->Combo1[1]->lineEdit(), QStringLiteral("2"));
         QTest::mouseClick(w->cb[arrangement::ArrangementWindow::View], Qt::LeftButton);
         const auto note = [w] { return w->findChild<QMessageBox *>(QStringLiteral("seatNote")); };
 
@@ -202,7 +188,7 @@ private slots:
         QCOMPARE(w->Txt[0]->text(), QStringLiteral("语文"));
         m_ui.reset();
         QTest::mouseClick(w->cn[subjects::SubjectListWindow::Modify], Qt::LeftButton);
-        typeInto(w->Txt[2], QStringLiteral("英语"));
+        retypeAsUser(w->Txt[2], QStringLiteral("英语"));
         QTest::mouseClick(w->cn[subjects::SubjectListWindow::Save], Qt::LeftButton);
         QCOMPARE(m_ui.messages.size(), 1);
         QVERIFY2(m_ui.lastText().contains(QStringLiteral("只能查看")), qPrintable(m_ui.lastText()));

@@ -1,3 +1,4 @@
+#include "PdfText.h"
 #include "TestMain.h"
 
 #include "reports/Report.h"
@@ -8,7 +9,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRawFont>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -140,15 +140,6 @@ const DrawnText *findText(const QList<DrawnText> &texts, const QString &text)
             return &t;
     }
     return nullptr;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 } // namespace

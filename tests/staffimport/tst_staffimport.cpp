@@ -2,6 +2,7 @@
 // what the preview says of each row, and that an import appends exactly the
 // accepted rows in one transaction or nothing at all.
 
+#include "FixtureFile.h"
 #include "TempDatabase.h"
 
 #include "data/Connection.h"
@@ -63,15 +64,6 @@ QStringList described(const Preview &preview)
                     .arg(row.name, row.age, row.info, problems.isEmpty() ? QStringLiteral("add") : problems.join(QLatin1Char(',')));
     }
     return rows;
-}
-
-QString writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
-{
-    const QString path = folder + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-    return path;
 }
 
 } // namespace

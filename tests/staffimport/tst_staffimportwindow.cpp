@@ -2,6 +2,8 @@
 // will become of it, the button appends the accepted rows, and cancelling
 // or a file that is no staff list writes nothing.
 
+#include "FixtureFile.h"
+#include "MenuDriver.h"
 #include "RecordingUi.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
@@ -55,23 +57,9 @@ private:
     RecordingUi m_ui;
     std::unique_ptr<TempDatabase> m_db;
 
-    QString writeFile(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_db->folder() + QLatin1Char('/') + name;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture %s", qPrintable(path));
-        return path;
-    }
-
     StaffImportWindow *openFromMenu()
     {
-        auto *menu = qobject_cast<shell::MainMenuWindow *>(shell::forms().show(QStringLiteral("fmStart")));
-        if (!menu)
-            return nullptr;
-        menu->Combo1->clearEditText();
-        typeText(menu->Combo1->lineEdit(), QStringLiteral("导入教职员"));
-        QTest::mouseClick(menu->Command1, Qt::LeftButton);
+        ::openFromMenu(QStringLiteral("导入教职员"));
         return shell::forms().instance<StaffImportWindow>(StaffImportWindow::kFormName);
     }
 
@@ -180,7 +168,7 @@ private slots:
         StaffImportWindow *w = openFromMenu();
         QVERIFY(w);
         w->encodingCombo->setCurrentIndex(encoding);
-        w->chooseFile(writeFile(QStringLiteral("名单.csv"), bytes));
+        w->chooseFile(writeFile(m_db->folder(), QStringLiteral("名单.csv"), bytes));
         QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
         QCOMPARE(shownRows(w->previewTable), shown);
         const int accepted = int(shown.filter(QStringLiteral("|将添加")).size());
@@ -205,7 +193,7 @@ private slots:
     {
         StaffImportWindow *w = openFromMenu();
         QVERIFY(w);
-        w->chooseFile(writeFile(QStringLiteral("a.csv"), "姓名,年龄,详细信息\n李四,35,\"数学，兼任班主任\n住校\"\n王五,,\n"));
+        w->chooseFile(writeFile(m_db->folder(), QStringLiteral("a.csv"), "姓名,年龄,详细信息\n李四,35,\"数学，兼任班主任\n住校\"\n王五,,\n"));
         QTest::mouseClick(w->importButton, Qt::LeftButton);
         const QList<QVariantList> rows = staffRows();
         QCOMPARE(rows.size(), 2);
@@ -232,7 +220,7 @@ private slots:
         const QList<QVariantList> before = staffRows();
         StaffImportWindow *w = openFromMenu();
         QVERIFY(w);
-        w->chooseFile(writeFile(QStringLiteral("a.csv"), "李四,35,数学\n王五,36,语文\n"));
+        w->chooseFile(writeFile(m_db->folder(), QStringLiteral("a.csv"), "李四,35,数学\n王五,36,语文\n"));
         QCOMPARE(w->importButton->text(), QStringLiteral("导入 2 位教职员"));
         if (byEscape)
             QTest::keyClick(w, Qt::Key_Escape);
@@ -264,10 +252,10 @@ private slots:
         StaffImportWindow *w = openFromMenu();
         QVERIFY(w);
         // A good preview first: a bad file afterwards must not leave its rows behind.
-        w->chooseFile(writeFile(QStringLiteral("good.csv"), "李四,35,数学\n"));
+        w->chooseFile(writeFile(m_db->folder(), QStringLiteral("good.csv"), "李四,35,数学\n"));
         QVERIFY(w->importButton->isEnabled());
 
-        w->chooseFile(writeFile(QStringLiteral("bad.csv"), bytes));
+        w->chooseFile(writeFile(m_db->folder(), QStringLiteral("bad.csv"), bytes));
         QCOMPARE(m_ui.messages.size(), 1);
         QCOMPARE(m_ui.messages.first().icon, shell::MsgIcon::Warning);
         QCOMPARE(m_ui.messages.first().title, QStringLiteral("导入教职员"));
@@ -283,7 +271,7 @@ private slots:
     {
         StaffImportWindow *w = openFromMenu();
         QVERIFY(w);
-        w->chooseFile(writeFile(QStringLiteral("a.csv"), "李四,35,数学\n王五,36,语文\n"));
+        w->chooseFile(writeFile(m_db->folder(), QStringLiteral("a.csv"), "李四,35,数学\n王五,36,语文\n"));
         QCOMPARE(w->importButton->text(), QStringLiteral("导入 2 位教职员"));
         // Someone types 王五 into 教员入库 before the button is pressed.
         addStaff({"王五"});
@@ -318,7 +306,7 @@ private slots:
 
         StaffImportWindow *w = openFromMenu();
         QVERIFY(w);
-        w->chooseFile(writeFile(QStringLiteral("a.csv"), "李四,35,数学\n"));
+        w->chooseFile(writeFile(m_db->folder(), QStringLiteral("a.csv"), "李四,35,数学\n"));
         QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(staffNames(), (QStringList{"张三", "李四"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
