@@ -120,6 +120,42 @@ long statusKb(qint64 pid, const QByteArray &field)
     return -1;
 }
 
+// The program's CPU time so far (clock ticks), from /proc.
+long long cpuTicks(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // The fields after the command's closing parenthesis; utime and stime are
+    // the 12th and 13th of them.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+// Waits until the program stops using the processor (no tick for 250 ms),
+// so that the next click meets an idle program; returns when it last worked.
+qint64 waitUntilIdle(qint64 pid, int limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    long long ticks = cpuTicks(pid);
+    qint64 lastBusy = nowMicros();
+    while (waited.elapsed() < limitMs) {
+        QThread::msleep(10);
+        const long long now = cpuTicks(pid);
+        if (now != ticks) {
+            ticks = now;
+            lastBusy = nowMicros();
+        } else if (nowMicros() - lastBusy > 250000) {
+            break;
+        }
+    }
+    return lastBusy;
+}
+
 double ms(qint64 from, qint64 to)
 {
     return (to - from) / 1000.0;
@@ -238,10 +274,14 @@ RealFigures measureRealProgram(const QString &exeDir, const QString &schoolFolde
         const auto shown = trace.nextNamed(windowNames.value(i), 30000);
         if (!shown) {
             figures.windows << qMakePair(entries.at(i), -1.0);
+            figures.readyMs << -1.0;
             figures.rssKb << statusKb(program.processId(), "VmRSS:");
             continue;
         }
         figures.windows << qMakePair(entries.at(i), ms(click, shown->micros));
+        // A window that fills after it is drawn: the click figure above, and
+        // when it was done (the program idle again, within a tick of 10 ms).
+        figures.readyMs << ms(click, waitUntilIdle(program.processId(), 60000));
         figures.rssKb << statusKb(program.processId(), "VmRSS:");
         origins.insert(shown->name, shown->origin);
     }

@@ -13,6 +13,7 @@ struct RealFigures
     double splashMs = -1;               // exec → splash painted
     double menuMs = -1;                 // exec → menu painted (the splash's designed second included)
     QList<QPair<QString, double>> windows; // menu entry → its window painted (ms)
+    QList<double> readyMs;              // the same click → the program idle again (its work done)
     QList<long> rssKb;                  // the program's resident size after each of those windows
     double classPreviewMs = -1;         // 确定 in 打印课程表 → preview painted
     double teacherPreviewMs = -1;       // 打印教师代课报表 → preview painted

@@ -314,8 +314,9 @@ void printTable(const std::vector<Table> &tables)
         std::printf("  exec → menu painted (splash's 1 s included)  %11.1f\n", real.menuMs);
         for (qsizetype i = 0; i < real.windows.size(); ++i) {
             const auto &[entry, shown] = real.windows.at(i);
-            std::printf("  %s → painted%*s%11.1f   (resident then: %.1f MiB)\n", qPrintable(entry),
-                        int(36 - 2 * entry.size()), "", shown, real.rssKb.value(i, -1) / 1024.0);
+            std::printf("  %s → painted%*s%11.1f   (done: %.0f; resident then: %.1f MiB)\n", qPrintable(entry),
+                        int(36 - 2 * entry.size()), "", shown, real.readyMs.value(i, -1),
+                        real.rssKb.value(i, -1) / 1024.0);
         }
         std::printf("  打印课程表 确定 → preview painted              %11.1f\n", real.classPreviewMs);
         std::printf("  打印教师代课报表 → preview painted             %11.1f\n", real.teacherPreviewMs);
@@ -341,8 +342,9 @@ int main(int argc, char *argv[])
     shell::setUi(&g_ui);
     registerAllWindows(shell::forms());
 
-    bool quick = false, fresh = false, huge = true;
+    bool quick = false, fresh = false, huge = true, realOnly = false;
     for (int i = 1; i < argc; ++i) {
+        realOnly |= std::strcmp(argv[i], "--real-only") == 0;
         quick |= std::strcmp(argv[i], "--quick") == 0;
         fresh |= std::strcmp(argv[i], "--fresh") == 0;
         huge &= std::strcmp(argv[i], "--no-x100") != 0;
@@ -370,7 +372,8 @@ int main(int argc, char *argv[])
         const QString folder = QDir(root).filePath(QString::fromLatin1(size.folder));
         const School school = schoolAt(folder, size.shape, fresh);
         Table table{size.label, {}, {}};
-        measure(table, folder, school, true);
+        if (!realOnly)
+            measure(table, folder, school, true);
         std::fprintf(stderr, "  the real program...\n");
         table.real = measureRealProgram(QCoreApplication::applicationDirPath(), folder);
         tables.push_back(std::move(table));

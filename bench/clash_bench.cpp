@@ -105,8 +105,7 @@ QList<Row> measure(const QString &folder, const School &school)
     RawStatement lessonsAtSlot(raw, sql.lessonsAtSlot);
     RawStatement lessonsElsewhere(raw, sql.lessonsElsewhere);
     RawStatement clashCandidates(raw, sql.clashCandidates);
-    RawStatement staffLessons(raw, sql.staffLessons);
-    RawStatement staffList(raw, sql.staffList);
+    RawStatement freeStaff(raw, sql.freeStaff);
 
     const QString teacher = school.busyTeacher;
     const QString classCode = school.classCodes.first();
@@ -147,10 +146,7 @@ QList<Row> measure(const QString &folder, const School &school)
     rows.append({"whole-school clash list", timeIt([&] { clashes.schoolClashes(); }),
                  timeIt([&] { clashCandidates.run({}); })});
     rows.append({"free teachers, one slot", timeIt([&] { clashes.freeTeachers(2, 1); }),
-                 timeIt([&] {
-                     staffLessons.run({});
-                     staffList.run({});
-                 })});
+                 timeIt([&] { freeStaff.run({2, 2, 1, 1}); })});
 
     std::fprintf(stderr, "  (%lld clash rows, %lld free teachers at Tuesday period 1)\n",
                  qlonglong(clashes.schoolClashes().size()), qlonglong(clashes.freeTeachers(2, 1).size()));

@@ -30,15 +30,24 @@ packages=(
     libpq-dev postgresql-15 util-linux
     # end-to-end test through the accessibility interface
     python3 python3-pyatspi at-spi2-core dbus dbus-x11 gir1.2-atspi-2.0 python3-gi
-    # the Windows build (scripts/windows): the MinGW cross compiler with posix
-    # threads, Debian's source packages unpacked and built (dpkg-source, tclsh
-    # for SQLite's amalgamation, ninja for qtbase), Wine to run and test the
-    # .exe files in a Chinese locale, NSIS for the setup program, a window
-    # manager for the end-to-end run, a Latin face for the test font folder
-    mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    dpkg-dev patch xz-utils tcl ninja-build
-    wine64 locales nsis openbox fonts-dejavu-core
+    # automatic arrangement: Gecode, the constraint solver behind 自动排课
+    libgecode-dev
+    # a window manager, for the window heights under a real one
+    openbox
 )
+
+# The Windows build (scripts/windows, install-deps.sh --windows): the MinGW
+# cross compiler with posix threads, Debian's source packages unpacked and
+# built (dpkg-source, tclsh for SQLite's amalgamation, ninja for qtbase), Wine
+# to run and test the .exe files in a Chinese locale, NSIS for the setup
+# program, a Latin face for the test font folder.
+if [ "${1:-}" = "--windows" ]; then
+    packages+=(
+        mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+        dpkg-dev patch xz-utils tcl ninja-build
+        wine64 locales nsis openbox fonts-dejavu-core
+    )
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do

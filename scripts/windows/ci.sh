@@ -30,10 +30,11 @@ need() {
     local missing=()
     for tool in "$@"; do command -v "$tool" >/dev/null 2>&1 || missing+=("$tool"); done
     if [ ${#missing[@]} -gt 0 ]; then
-        echo "windows: missing tools: ${missing[*]} (run scripts/install-deps.sh as root)" >&2
+        echo "windows: missing tools: ${missing[*]} (run scripts/install-deps.sh --windows as root)" >&2
         return 1
     fi
 }
+step "tools" bash "$here/../install-deps.sh" --windows
 step "tools present" need apt-get dpkg-source dpkg-parsechangelog patch cmake ninja tclsh make gcc \
     x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-objdump makensis \
     localedef iconv xvfb-run xdotool openbox import convert sqlite3

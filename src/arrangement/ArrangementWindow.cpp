@@ -11,7 +11,7 @@
 #include "shell/PlainLabel.h"
 #include "shell/SeatNotes.h"
 #include "shell/Twips.h"
-#include "shell/WeekGrid.h"
+#include "shell/WeekGridBuilder.h"
 #include "shell/UiServices.h"
 #include "shell/WheelGuard.h"
 
@@ -250,45 +250,25 @@ void ArrangementWindow::buildTimetable()
     Frame3 = makeFrame(QStringLiteral("课程表"), this, QStringLiteral("Frame3"));
     shell::placeTw(Frame3, 240, 3720, 6735, kFrame3Height);
 
-    namespace grid = shell::weekgrid;
-    Frame5 = makeFrame(QString(), Frame3, QStringLiteral("Frame5"));
-    shell::placeTw(Frame5, grid::kHeaderLeft, grid::kHeaderTop, grid::kHeaderWidth, grid::kHeaderHeight);
-    for (int k = 0; k < kWeekdays; ++k) {
-        Line1[k] = new shell::LineControl(Frame5);
-        Line1[k]->setObjectName(indexed("Line1", k));
-        Line1[k]->setBorderColor(QColor(0, 0, 0));
-        Line1[k]->placeTw(grid::kColumnLines[k], grid::kColumnLineTop, grid::kColumnLines[k], grid::kColumnLineBottom);
-    }
-    for (int k = 0; k < kWeekdays; ++k) {
-        Label4[k] = makeLabel(grid::headerCaption(k), Frame5, indexed("Label4", k));
-        shell::placeTw(Label4[k], grid::captionLeft(k), grid::kCaptionTop, grid::kCaptionWidth, grid::kCaptionHeight);
-    }
-    Label4[5] = makeLabel(grid::headerCaption(5), Frame5, indexed("Label4", 5));
-    shell::placeTw(Label4[5], grid::kPeriodCaptionLeft, grid::kCaptionTop, grid::kPeriodCaptionWidth, grid::kCaptionHeight);
-
-    for (int k = 0; k < 2; ++k) {
-        Line2[k] = new shell::LineControl(Frame3);
-        Line2[k]->setObjectName(indexed("Line2", k));
-        Line2[k]->setBorderColor(QColor(0, 0, 0));
-        Line2[k]->setBorderWidth(grid::kSplitLineWidths[k]);
-        Line2[k]->placeTw(grid::kSplitLineLeft, grid::kSplitLineTops[k], grid::kSplitLineRight, grid::kSplitLineTops[k]);
-    }
-
-    for (int r = 0; r < kPeriods; ++r) {
-        Frame4[r] = makeFrame(QString(), Frame3, indexed("Frame4", r));
-        shell::placeTw(Frame4[r], grid::kRowLeft, grid::kRowTops[r], grid::kRowWidth, grid::kRowHeight);
-        Label3[r] = makeLabel(QString(), Frame4[r], indexed("Label3", r));
-        Label3[r]->setAlignment(Qt::AlignCenter);
-        shell::setForeColor(Label3[r], periodColour(r));
-        shell::placeTw(Label3[r], grid::kPeriodNumberLeft, 0, grid::kPeriodNumberWidth, grid::kPeriodNumberHeight);
-        for (int c = 0; c < kWeekdays; ++c) {
-            const int i = week::slotOf(c + 1, r + 1);
-            Combo3[i] = makeCombo(Frame4[r], indexed("Combo3", i));
-            shell::placeTw(Combo3[i], grid::cellLeft(c), 0, grid::kCellWidth, 300);
-            Combo3[i]->setAccessibleName(grid::cellAccessibleName(i));
-            connect(Combo3[i], &QComboBox::editTextChanged, this, [this, i] { onCombo3Changed(i); });
-        }
-    }
+    shell::WeekGridStyle style;
+    style.makeLabel = [](QWidget *parent, const QString &name, const QString &text) {
+        return makeLabel(text, parent, name);
+    };
+    style.periodNumberColour = periodColour;
+    const auto grid = shell::buildWeekGrid(
+        Frame3, style, [](QWidget *parent, const QString &name) { return makeFrame(QString(), parent, name); },
+        [this](QWidget *row, const QString &name, int slot) {
+            QComboBox *combo = makeCombo(row, name);
+            connect(combo, &QComboBox::editTextChanged, this, [this, slot] { onCombo3Changed(slot); });
+            return combo;
+        });
+    Frame5 = grid.Frame5;
+    Label4 = grid.Label4;
+    Line1 = grid.Line1;
+    Line2 = grid.Line2;
+    Frame4 = grid.Frame4;
+    Label3 = grid.Label3;
+    Combo3 = grid.Combo3;
 }
 
 void ArrangementWindow::onFormLoad()
@@ -397,7 +377,14 @@ void ArrangementWindow::setComboText(QComboBox *combo, const QString &text)
     const Assigning assigning(m_assigning);
     // A text that is one of the entries selects that entry, so the arrow
     // keys go on from it; any other text leaves no entry current.
-    const int entry = text.isEmpty() ? -1 : combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // The shared staff list answers from its index of names, not a search.
+    int entry = -1;
+    if (!text.isEmpty()) {
+        const auto *names = qobject_cast<const shell::NameListModel *>(combo->model());
+        entry = names && combo->modelColumn() == 0 && !combo->rootModelIndex().isValid()
+                    ? names->rowOf(text)
+                    : combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    }
     if (combo->currentIndex() != entry)
         combo->setCurrentIndex(entry);
     if (entry == -1 || combo->currentText() != text)

@@ -9,6 +9,7 @@
 #include "export/SchoolSheet.h"
 #include "export/XlsxExport.h"
 #include "reports/Report.h"
+#include "shell/PaintFirst.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -186,6 +187,8 @@ BatchWindow::~BatchWindow() = default;
 
 void BatchWindow::onFormLoad()
 {
+    // Reading a large school takes seconds: the window shows before it.
+    shell::paintFirst(this);
     reload();
 }
 

@@ -22,16 +22,24 @@ namespace {
     "staff as (select min(teacher.rowid) as ord, " TRIMMED_STAFF_NAME " as name from teacher "                     \
     "where " TRIMMED_STAFF_NAME " <> '' group by " TRIMMED_STAFF_NAME " collate nocase) "
 
-// Every lesson row of a staff member, by staff order, weekday and period.
-// trclass.cteacher's own case-blind collation governs the join, and its
-// index picks the rows per name; duplicates are dropped while grouping.
-const QString kStaffLessons = QStringLiteral(
-    "with " STAFF_CTE_BODY
-    "select staff.ord, staff.name, trclass.cclasscode, trclass.csubject, classarray.itimew, classarray.itimen "
+// Per staff member: the lessons of the week and of one weekday, each lesson
+// (class, subject, weekday, period) once, and whether one falls at the asked
+// time; the staff without a lesson then, in staff order. The columns' own
+// case-blind collation drops duplicates. Only the counts leave SQLite, one
+// row per teacher, whatever the school's size.
+// Values: weekday, weekday, period, period.
+const QString kFreeStaff = QStringLiteral(
+    "with " STAFF_CTE_BODY ", "
+    "lessons as (select distinct staff.ord as ord, trclass.cclasscode as c, trclass.csubject as s, "
+    "classarray.itimew as w, classarray.itimen as n "
     "from staff inner join trclass on trclass.cteacher = staff.name "
     "inner join classarray on classarray.cclasscode = trclass.cclasscode "
-    "and classarray.csjname = trclass.csubject "
-    "order by staff.ord, classarray.itimew, classarray.itimen");
+    "and classarray.csjname = trclass.csubject), "
+    "counts as (select ord, count(*) as week, total(w = ?) as day, max(w = ? and (? = 0 or n = ?)) as busy "
+    "from lessons group by ord) "
+    "select staff.ord, staff.name, ifnull(counts.day, 0), ifnull(counts.week, 0) "
+    "from staff left join counts on counts.ord = staff.ord "
+    "where ifnull(counts.busy, 0) = 0 order by staff.ord");
 
 // Only the periods with two or more lesson rows: the few candidates of a
 // school are read, not its every lesson.
@@ -48,8 +56,6 @@ const QString kClashCandidates = QStringLiteral(
     "inner join classarray on classarray.cclasscode = trclass.cclasscode "
     "and classarray.csjname = trclass.csubject and classarray.itimew = busy.w and classarray.itimen = busy.n "
     "order by busy.ord, busy.w, busy.n");
-
-const QString kStaffList = QStringLiteral("with " STAFF_CTE_BODY "select ord, name from staff order by ord");
 
 // The exact name first: the staff index answers it. Only a name stored
 // with blanks around it needs the scan.
@@ -131,7 +137,7 @@ void sortLessons(QList<Lesson> &lessons)
 const Clashes::Statements &Clashes::statements()
 {
     static const Statements s{kStaffExact,       kStaffTrimmed,  kLessonsAtSlot,
-                              kLessonsElsewhere, kClashCandidates, kStaffLessons, kStaffList};
+                              kLessonsElsewhere, kClashCandidates, kFreeStaff};
     return s;
 }
 
@@ -240,29 +246,10 @@ QList<SchoolClash> Clashes::schoolClashes() const
 
 QList<FreeTeacher> Clashes::freeTeachers(int weekday, int period) const
 {
-    struct Counts
-    {
-        int day = 0;
-        int week = 0;
-        bool busy = false;
-    };
-    QHash<int, Counts> counts;
-    forEachPeriod(m_connection, kStaffLessons, [&](const Period &p) {
-        Counts &c = counts[p.ord];
-        c.week += int(p.lessons.size());
-        if (p.weekday == weekday) {
-            c.day += int(p.lessons.size());
-            if (period == 0 || p.period == period)
-                c.busy = true;
-        }
-    });
-    db::Recordset staff = m_connection.Execute(kStaffList);
+    db::Recordset staff = m_connection.Execute(kFreeStaff, {weekday, weekday, period, period});
     QList<FreeTeacher> result;
-    for (; !staff.eof(); staff.MoveNext()) {
-        const Counts c = counts.value(staff.value(0).toInt());
-        if (!c.busy)
-            result.append({staff.text(1), c.day, c.week});
-    }
+    for (; !staff.eof(); staff.MoveNext())
+        result.append({staff.text(1), staff.value(2).toInt(), staff.value(3).toInt()});
     return result;
 }
 

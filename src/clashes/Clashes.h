@@ -71,7 +71,7 @@ public:
     // The statements behind the operations, for the benchmark's yardstick.
     struct Statements
     {
-        QString staffExact, staffTrimmed, lessonsAtSlot, lessonsElsewhere, clashCandidates, staffLessons, staffList;
+        QString staffExact, staffTrimmed, lessonsAtSlot, lessonsElsewhere, clashCandidates, freeStaff;
     };
     static const Statements &statements();
 

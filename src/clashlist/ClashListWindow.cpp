@@ -7,6 +7,7 @@
 #include "reports/ReportShow.h"
 #include "shell/Appearance.h"
 #include "shell/Forms.h"
+#include "shell/PaintFirst.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -138,6 +139,9 @@ void ClashListWindow::onFormLoad()
                       shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
         return;
     }
+    // A large school takes seconds: the window shows before the reading.
+    Label1->setText(QStringLiteral("正在读取全校重课…"));
+    shell::paintFirst(this);
     reload();
 }
 

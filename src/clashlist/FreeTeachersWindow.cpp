@@ -3,6 +3,7 @@
 #include "clashlist/ClashListWindow.h"
 #include "data/AppFolder.h"
 #include "data/DbError.h"
+#include "shell/PaintFirst.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
@@ -100,6 +101,9 @@ void FreeTeachersWindow::onFormLoad()
                       shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
         return;
     }
+    // A large school takes seconds: the window shows before the reading.
+    Label3->setText(QStringLiteral("正在查询…"));
+    shell::paintFirst(this);
     onCommand1Clicked();
 }
 

@@ -8,7 +8,7 @@
 #include "shell/Controls.h"
 #include "shell/NameCompleter.h"
 #include "shell/Twips.h"
-#include "shell/WeekGrid.h"
+#include "shell/WeekGridBuilder.h"
 #include "shell/UiServices.h"
 
 #include <QComboBox>
@@ -109,47 +109,20 @@ TeacherQueryWindow::TeacherQueryWindow()
     shell::setBackColor(Frame3, face);
     placeTw(Frame3, 240, 2280, 6735, 4815);
 
-    namespace grid = shell::weekgrid;
-    Frame5 = newBorderlessFrame(QStringLiteral("Frame5"), Frame3);
-    placeTw(Frame5, grid::kHeaderLeft, grid::kHeaderTop, grid::kHeaderWidth, grid::kHeaderHeight);
-
-    for (int j = 0; j < 6; ++j) {
-        Label4[j] = new QLabel(grid::headerCaption(j), Frame5);
-        Label4[j]->setObjectName(indexed("Label4", j));
-        if (j < week::kWeekdays)
-            placeTw(Label4[j], grid::captionLeft(j), grid::kCaptionTop, grid::kCaptionWidth, grid::kCaptionHeight);
-        else
-            placeTw(Label4[j], grid::kPeriodCaptionLeft, grid::kCaptionTop, grid::kPeriodCaptionWidth,
-                    grid::kCaptionHeight);
-    }
-    for (int k = 0; k < week::kWeekdays; ++k) {
-        Line1[k] = new shell::LineControl(grid::kColumnLines[k], grid::kColumnLineTop, grid::kColumnLines[k],
-                                   grid::kColumnLineBottom, 1, Frame5);
-        Line1[k]->setObjectName(indexed("Line1", k));
-    }
-
-    for (int r = 0; r < week::kPeriods; ++r) {
-        Frame4[r] = newBorderlessFrame(indexed("Frame4", r), Frame3);
-        placeTw(Frame4[r], grid::kRowLeft, grid::kRowTops[r], grid::kRowWidth, grid::kRowHeight);
-
-        Label3[r] = new QLabel(QStringLiteral("n"), Frame4[r]);
-        Label3[r]->setObjectName(indexed("Label3", r));
-        Label3[r]->setAlignment(Qt::AlignCenter);
-        placeTw(Label3[r], grid::kPeriodNumberLeft, 0, grid::kPeriodNumberWidth, grid::kPeriodNumberHeight);
-
-        for (int c = 0; c < week::kWeekdays; ++c) {
-            const int i = week::slotOf(c + 1, r + 1);
-            Combo3[i] = newCombo(indexed("Combo3", i), Frame4[r]);
-            placeTw(Combo3[i], grid::cellLeft(c), 0, grid::kCellWidth, 315);
-            Combo3[i]->setAccessibleName(grid::cellAccessibleName(i));
-        }
-    }
-
-    for (int k = 0; k < 2; ++k) {
-        Line2[k] = new shell::LineControl(grid::kSplitLineLeft, grid::kSplitLineTops[k], grid::kSplitLineRight,
-                                   grid::kSplitLineTops[k], grid::kSplitLineWidths[k], Frame3);
-        Line2[k]->setObjectName(indexed("Line2", k));
-    }
+    shell::WeekGridStyle style;
+    style.periodNumberText = QStringLiteral("n");
+    style.cellHeightTw = 315;
+    style.lines = shell::WeekGridStyle::Lines::Over;
+    const auto grid = shell::buildWeekGrid(
+        Frame3, style, [](QWidget *parent, const QString &name) { return newBorderlessFrame(name, parent); },
+        [](QWidget *row, const QString &name, int) { return newCombo(name, row); });
+    Frame5 = grid.Frame5;
+    Label4 = grid.Label4;
+    Line1 = grid.Line1;
+    Frame4 = grid.Frame4;
+    Label3 = grid.Label3;
+    Combo3 = grid.Combo3;
+    Line2 = grid.Line2;
 
     connect(Command1, &QPushButton::clicked, this, &TeacherQueryWindow::onCommand1Clicked);
 }

@@ -90,14 +90,67 @@ void showWholeEntries(QComboBox *combo)
     fitListToEntries(combo);
 }
 
-QStringListModel *shareNameList(QObject *owner, const QList<QComboBox *> &combos, const QStringList &names)
+NameListModel::NameListModel(const QStringList &names, QObject *parent)
+    : QStringListModel(names, parent)
 {
-    auto *model = new QStringListModel(names, owner);
+    const auto stale = [this] { m_stale = true; };
+    connect(this, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(this, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(this, &QAbstractItemModel::modelReset, this, stale);
+    connect(this, &QAbstractItemModel::dataChanged, this, stale);
+    connect(this, &QAbstractItemModel::layoutChanged, this, stale);
+}
+
+int NameListModel::rowOf(const QString &text) const
+{
+    if (m_stale) {
+        m_rows.clear();
+        const QStringList names = stringList();
+        m_rows.reserve(names.size());
+        for (qsizetype row = 0; row < names.size(); ++row)
+            if (!m_rows.contains(names.at(row)))
+                m_rows.insert(names.at(row), int(row));
+        m_stale = false;
+    }
+    return m_rows.value(text, -1);
+}
+
+NameListModel *shareNameList(QObject *owner, const QList<QComboBox *> &combos, const QStringList &names)
+{
+    auto *model = new NameListModel(names, owner);
     for (QComboBox *combo : combos) {
         // The box's own model goes; its suggestions follow the new one.
         combo->setModel(model);
         if (QCompleter *completer = combo->completer())
             completer->setModel(model);
+    }
+    // One pass over the names: where each stands, and which is widest.
+    model->m_rows.reserve(names.size());
+    int widest = -1;
+    int widestAdvance = -1;
+    const QFontMetrics metrics(combos.isEmpty() ? QFont() : combos.first()->view()->font());
+    for (qsizetype row = 0; row < names.size(); ++row) {
+        const QString &name = names.at(row);
+        if (!model->m_rows.contains(name))
+            model->m_rows.insert(name, int(row));
+        if (combos.isEmpty())
+            continue;
+        const int advance = metrics.horizontalAdvance(name);
+        if (advance > widestAdvance) {
+            widestAdvance = advance;
+            widest = int(row);
+        }
+    }
+    model->m_stale = false;
+    if (!combos.isEmpty() && widest >= 0) {
+        const QModelIndex entry = model->index(widest, 0);
+        const int entries = std::max(combos.first()->view()->sizeHintForIndex(entry).width(), widestAdvance);
+        for (QComboBox *combo : combos)
+            fitListToEntries(combo, entries);
+    } else {
+        for (QComboBox *combo : combos)
+            fitListToEntries(combo, 0);
     }
     const auto refit = [combos] {
         if (combos.isEmpty())
@@ -110,7 +163,6 @@ QStringListModel *shareNameList(QObject *owner, const QList<QComboBox *> &combos
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, refit);
     QObject::connect(model, &QAbstractItemModel::modelReset, model, refit);
     QObject::connect(model, &QAbstractItemModel::dataChanged, model, refit);
-    refit();
     return model;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QStringList>
+#include <QHash>
+#include <QStringListModel>
 
 class QComboBox;
 class QLineEdit;
 class QObject;
-class QStringListModel;
 
 namespace shell {
 
@@ -27,6 +27,29 @@ void showWholeEntries(QComboBox *combo);
 // holds the names once and its widest entry is measured once, however many
 // boxes show it. Each box keeps its own current entry and text; its
 // suggestions come from the shared list.
-QStringListModel *shareNameList(QObject *owner, const QList<QComboBox *> &combos, const QStringList &names);
+class NameListModel;
+NameListModel *shareNameList(QObject *owner, const QList<QComboBox *> &combos, const QStringList &names);
+
+// The shared list of names, which also knows where each name stands: a box
+// given a loaded text finds its entry without searching a long staff list.
+class NameListModel : public QStringListModel
+{
+    Q_OBJECT
+
+public:
+    explicit NameListModel(const QStringList &names, QObject *parent = nullptr);
+
+    // The first row holding exactly this text (same case, same blanks), or
+    // -1: the answer of QComboBox::findText(text, Qt::MatchExactly |
+    // Qt::MatchCaseSensitive) on a box showing this model.
+    int rowOf(const QString &text) const;
+
+private:
+    friend NameListModel *shareNameList(QObject *, const QList<QComboBox *> &, const QStringList &);
+
+    // Rebuilt on the first question after the list changed.
+    mutable QHash<QString, int> m_rows;
+    mutable bool m_stale = true;
+};
 
 } // namespace shell

@@ -297,6 +297,33 @@ private slots:
         QCOMPARE(describeFree(clashes.freeTeachers(weekday, period)), expected);
     }
 
+    // Each lesson counts once however it is stored: repeated rows, its class
+    // or subject in another case, the teacher's name in another case; a row
+    // at a weekday outside the week still counts to the week.
+    void freeTeachersCountEachLessonOnce_data()
+    {
+        QTest::addColumn<int>("weekday");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("busy then") << 3 << 2 << QStringList{"Li 0 0"};
+        QTest::newRow("free then, two that day") << 3 << 1 << QStringList{"Wang 2 4", "Li 0 0"};
+        QTest::newRow("busy that day") << 4 << 0 << QStringList{"Li 0 0"};
+        QTest::newRow("free all day") << 5 << 0 << QStringList{"Wang 0 4", "Li 0 0"};
+    }
+
+    void freeTeachersCountEachLessonOnce()
+    {
+        QFETCH(int, weekday);
+        QFETCH(int, period);
+        QFETCH(QStringList, expected);
+        QVERIFY(plantStaff(*m_db, {"  Wang\t", "Li", "WANG"}));
+        QVERIFY(plantLessons(*m_db, {"1.1|English|WANG|3|2", "1.1|english|wang|3|2", "1.1|English|Wang|3|2",
+                                     "1.1|English|Wang|3|2", "1.2|English|wang|3|3", "1.2|Art|Wang|4|1",
+                                     "1.3|Art|Wang|6|1"}));
+        Clashes clashes = open();
+        QCOMPARE(describeFree(clashes.freeTeachers(weekday, period)), expected);
+    }
+
     void classCodeOrder()
     {
         QVERIFY(Clashes::classCodeLess("1.2", "1.10"));

@@ -527,6 +527,34 @@ private slots:
         QCOMPARE(offered, (QStringList{"王芳", "李王明", "王芳"}));
     }
 
+    // The shared list's own index answers exactly what a search of the box
+    // answers, also after the list changed.
+    void sharedNameListFindsAsTheBoxWould()
+    {
+        QWidget window;
+        auto *combo = new QComboBox(&window);
+        combo->setEditable(true);
+        shell::NameListModel *model =
+            shell::shareNameList(&window, {combo}, {"王芳", "Li", "李王明", "王芳", " Li", "li"});
+        const QStringList asked{"王芳", "Li", "li", " Li", "LI", "李王明", "王", "", "无此人"};
+        const auto check = [&] {
+            for (const QString &text : asked) {
+                QCOMPARE(model->rowOf(text), combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+            }
+        };
+        check();
+        QCOMPARE(model->rowOf(QStringLiteral("王芳")), 0);
+        QCOMPARE(model->rowOf(QStringLiteral("li")), 5);
+        model->removeRows(0, 1);
+        check();
+        QCOMPARE(model->rowOf(QStringLiteral("王芳")), 2);
+        model->setData(model->index(0, 0), QStringLiteral("LI"));
+        check();
+        model->setStringList({"新"});
+        check();
+        QCOMPARE(model->rowOf(QStringLiteral("新")), 0);
+    }
+
     void wheelOverAnUnfocusedComboChangesNothing_data()
     {
         QTest::addColumn<bool>("focused");
