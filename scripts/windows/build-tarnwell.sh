@@ -13,6 +13,11 @@ build=$work/tarnwell
 die() { echo "windows/build-tarnwell: $*" >&2; exit 1; }
 [ -f "$prefix/.qtbase-ok" ] || die "the Windows Qt is not built (run build-qtbase.sh)"
 [ -f "$work/wine/.tarnwell-ok" ] || die "no Wine prefix (run wine-prefix.sh)"
+[ -f "$prefix/lib/.libs-ok" ] || die "zlib, libcsv, libxlsxwriter and libical are not built (run build-libs.sh)"
+
+# pkg-config sees only the Windows libraries' files, never the Linux ones.
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=
 
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release \
@@ -23,6 +28,8 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$here/wine-run.sh;$work" \
     -DTARNWELL_BUILD_BENCH=OFF \
+    -DTARNWELL_WITH_SERVER=OFF \
+    -DTARNWELL_WITH_SOLVER=OFF \
     >"$work/tarnwell-configure.log" 2>&1 \
     || { tail -30 "$work/tarnwell-configure.log" >&2; die "configure failed, see $work/tarnwell-configure.log"; }
 cmake --build "$build" --parallel "$jobs" >"$work/tarnwell-build.log" 2>&1 \

@@ -59,7 +59,8 @@ run_program() {
     window_picture menu || return 1
     echo "the menu is up"
     i=0
-    for title in 教员入库 课程安排 课程查询 课程设置 Form5 Form6 关于本程序; do
+    for title in 教员入库 课程安排 课程查询 课程设置 Form5 Form6 \
+        全校重课一览 空闲教师查询 批量打印与导出 导入教职员 备份数据库 恢复数据库 关于本程序; do
         i=$((i + 1))
         # Wine may give the menu a new X window as others come and go.
         menu=$(find_window Tarnwell 10) || { snap fail; echo "the menu is gone"; return 1; }
@@ -139,7 +140,7 @@ done
 [ -f "$menu_dir/Tarnwell.lnk" ] || fail "no Start-menu entry in $menu_dir"
 ok "installed into the user's Programs/Tarnwell with a Start-menu entry and an empty dataUse.mdb"
 tables=$(sqlite3 "$app/dataUse.mdb" "select group_concat(name, ' ') from (select name from sqlite_master where type = 'table' order by name)")
-[ "$tables" = "classarray subject teacher tempCT tempTT trclass" ] || fail "the new database holds: $tables"
+[ "$tables" = "classarray classplan subject teacher tempCT tempTT trclass" ] || fail "the new database holds: $tables"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/e2e.sh" --in-display "$work" "$shot" \
     || fail "the program under Wine (see $work/e2e-*.png, $work/e2e-program.log)"
@@ -159,8 +160,10 @@ for ((k = 0; k < 40; k++)); do [ -f "$app/tarnwell.exe" ] || break; sleep 0.25; 
 [ ! -e "$app/tarnwell.exe" ] && [ ! -e "$app/Qt6Core.dll" ] && [ ! -e "$app/plugins" ] \
     || fail "the uninstaller left program files: $(ls "$app")"
 [ ! -e "$menu_dir" ] || fail "the uninstaller left the Start-menu entry"
-[ "$(ls "$app")" = dataUse.mdb ] || fail "after uninstalling the folder holds: $(ls "$app")"
-ok "the uninstaller removed the program and kept dataUse.mdb"
+# The daily copies made at start-up are the office's data as well.
+[ "$(ls "$app" | tr '\n' ' ')" = "backups dataUse.mdb " ] || fail "after uninstalling the folder holds: $(ls "$app")"
+ls "$app"/backups/* >/dev/null 2>&1 || fail "no daily copy in $app/backups after the program ran"
+ok "the uninstaller removed the program and kept dataUse.mdb and the daily copies in backups"
 before=$(sha256sum "$app/dataUse.mdb")
 wine "$setup" /S || fail "the setup program failed over a kept database"
 "$WINESERVER" -w

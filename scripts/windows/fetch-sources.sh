@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fetches Debian's qt6-base and sqlite3 source packages into WORK/src with
+# Fetches Debian's source packages the Windows build compiles (qt6-base,
+# sqlite3 and the small C libraries the program links) into WORK/src with
 # `apt-get source`, through a private apt setup whose deb-src entries are
 # copied from this machine's own apt sources. Nothing under /etc is changed.
 # Usage: fetch-sources.sh WORK
@@ -12,10 +13,12 @@ src_dir=$work/src
 
 die() { echo "windows/fetch-sources: $*" >&2; exit 1; }
 
+packages=(qt6-base sqlite3 zlib libcsv libxlsxwriter libical3)
+
 # Already unpacked by an earlier step of the same run: nothing to fetch.
-if [ -f "$src_dir/qt6-base.ok" ] && [ -f "$src_dir/sqlite3.ok" ]; then
-    exit 0
-fi
+all_there=1
+for pkg in "${packages[@]}"; do [ -f "$src_dir/$pkg.ok" ] || all_there=0; done
+[ "$all_there" = 1 ] && exit 0
 
 mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$src_dir"
 
@@ -53,8 +56,30 @@ fetch() {
     mkdir -p "$src_dir/$pkg"
     # --download-only, then unpack without Debian's patches: the patch step
     # picks the ones that apply to a Windows build.
-    (cd "$src_dir/$pkg" && apt-get "${apt_opts[@]}" source --download-only -qq "$pkg") \
-        || die "apt-get source $pkg failed"
+    # A mirror may list a security update it does not carry yet: then the
+    # newest version it does carry, and the log says which.
+    if ! (cd "$src_dir/$pkg" && apt-get "${apt_opts[@]}" source --download-only -qq "$pkg" 2>/dev/null); then
+        local got=0 v
+        for v in $(apt-cache "${apt_opts[@]}" showsrc "$pkg" | sed -n 's/^Version: //p' | sort -u -r -V); do
+            rm -f "$src_dir/$pkg"/*
+            if (cd "$src_dir/$pkg" && apt-get "${apt_opts[@]}" source --download-only -qq "$pkg=$v" 2>/dev/null); then
+                echo "windows/fetch-sources: $pkg: the newest version is not on the mirror, using $v"
+                got=1; break
+            fi
+        done
+        # The upstream tarball alone (apt checked its hash against the
+        # mirror's index) when only Debian's packaging part is missing: the
+        # Windows build uses none of Debian's patches for these libraries.
+        if [ "$got" = 0 ] && ls "$src_dir/$pkg"/*.orig.tar.* >/dev/null 2>&1; then
+            local orig; orig=$(ls "$src_dir/$pkg"/*.orig.tar.* | head -n1)
+            echo "windows/fetch-sources: $pkg: Debian's packaging part is not on the mirror, using $(basename "$orig") alone"
+            mkdir -p "$src_dir/$pkg/tree"
+            tar -xf "$orig" -C "$src_dir/$pkg/tree" --strip-components=1 || die "could not unpack $orig"
+            touch "$src_dir/$pkg.ok"
+            return 0
+        fi
+        [ "$got" = 1 ] || die "apt-get source $pkg failed"
+    fi
     local dsc
     dsc=$(ls "$src_dir/$pkg"/*.dsc | head -n1)
     [ -n "$dsc" ] || die "no .dsc for $pkg"
@@ -62,5 +87,4 @@ fetch() {
         || die "dpkg-source could not unpack $dsc"
     touch "$src_dir/$pkg.ok"
 }
-fetch qt6-base
-fetch sqlite3
+for pkg in "${packages[@]}"; do fetch "$pkg"; done

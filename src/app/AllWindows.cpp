@@ -1,7 +1,9 @@
 #include "app/AllWindows.h"
 
 #include "arrangement/ArrangementWindows.h"
+#ifdef TARNWELL_WITH_SOLVER
 #include "autoarrange/AutoArrangeWindows.h"
+#endif
 #include "backupui/BackupWindows.h"
 #include "batch/BatchWindows.h"
 #include "clashlist/ClashListWindows.h"
@@ -19,7 +21,9 @@ void registerAllWindows(shell::Forms &forms)
     teachers::registerTeacherWindows(forms);
     subjects::registerSubjectWindows(forms);
     arrangement::registerArrangementWindows(forms);
+#ifdef TARNWELL_WITH_SOLVER
     autoarrange::registerAutoArrangeWindows(forms);
+#endif
     query::registerQueryWindows(forms);
     reports::registerReportWindows(forms);
     clashlist::registerClashListWindows(forms);

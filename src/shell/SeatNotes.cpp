@@ -1,22 +1,8 @@
 #include "shell/SeatNotes.h"
 
-#include "data/pg/ChangeWatch.h"
-#include "data/pg/PgError.h"
-
 #include <QMessageBox>
 
 namespace shell {
-
-void SeatNotes::watchServer(const QString &conninfo)
-{
-    stop();
-    try {
-        auto *watch = new pg::ChangeWatch(conninfo, this);
-        connect(watch, &pg::ChangeWatch::changed, this, &SeatNotes::changed);
-        m_watch = watch;
-    } catch (const pg::PgError &) {
-    }
-}
 
 void SeatNotes::stop()
 {

@@ -1,12 +1,27 @@
 #include "shell/SeatStart.h"
 
 #include "data/ServerSeat.h"
+#include "data/pg/ChangeWatch.h"
+#include "data/pg/PgError.h"
 #include "data/pg/DatabaseSettings.h"
 #include "data/pg/PgEngine.h"
 #include "shell/SeatNotes.h"
 #include "shell/UiServices.h"
 
 namespace shell {
+
+// Here rather than in SeatNotes.cpp: only a build with the server engine
+// watches a server.
+void SeatNotes::watchServer(const QString &conninfo)
+{
+    stop();
+    try {
+        auto *watch = new pg::ChangeWatch(conninfo, this);
+        connect(watch, &pg::ChangeWatch::changed, this, &SeatNotes::changed);
+        m_watch = watch;
+    } catch (const pg::PgError &) {
+    }
+}
 
 SeatStart startConfiguredSeat(const QString &folder)
 {

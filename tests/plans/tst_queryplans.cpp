@@ -230,7 +230,8 @@ private slots:
 
         file.closeConnection();
         QFile::setPermissions(file.filePath(), QFile::ReadOwner);
-        if (QFileInfo(file.filePath()).isWritable())
+        // Under Wine a read-only file still opens for writing as root.
+        if (QFileInfo(file.filePath()).isWritable() || QFile(file.filePath()).open(QIODevice::ReadWrite))
             QSKIP("the file stays writable here (running as root)");
         QCOMPARE(lessonsOnOpen(), 1); // opens and answers as before
         QFile::setPermissions(file.filePath(), QFile::ReadOwner | QFile::WriteOwner);

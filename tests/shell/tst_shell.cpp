@@ -641,6 +641,15 @@ private slots:
         QCOMPARE(shown, request.text);
     }
 
+    static QString createdbFileName()
+    {
+#ifdef Q_OS_WIN
+        return QStringLiteral("tarnwell-createdb.exe");
+#else
+        return QStringLiteral("tarnwell-createdb");
+#endif
+    }
+
     void databaseMessagesNameTheCauseInOneLanguage_data()
     {
         QTest::addColumn<int>("kind");
@@ -669,7 +678,7 @@ private slots:
         // Apart from the paths, nothing but Chinese.
         text.remove(QDir::toNativeSeparators(db::databaseFilePath(folder)));
         text.remove(QDir::toNativeSeparators(folder));
-        text.remove(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/tarnwell-createdb"));
+        text.remove(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/" + createdbFileName()));
         text.remove(QStringLiteral("dataUse.mdb"));
         QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))), qPrintable(text));
     }
@@ -678,7 +687,7 @@ private slots:
     {
         const db::DbError missing(db::DbError::Kind::FileMissing, QStringLiteral("the file does not exist"),
                                   db::databaseFilePath(m_db->folder()));
-        const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnwell-createdb"));
+        const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(createdbFileName());
         QVERIFY2(missing.userMessage().contains(QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(tool))),
                  qPrintable(missing.userMessage()));
         QCOMPARE(db::createDatabaseCommand(QStringLiteral("/a b")),
@@ -704,7 +713,12 @@ private slots:
         tool.start(QStringLiteral(TARNWELL_CREATEDB), {missing});
         QVERIFY(tool.waitForFinished(30000));
         QCOMPARE(tool.exitCode(), 1);
+#ifdef Q_OS_WIN
+        // A Windows console program writes in the system's code page.
+        const QString said = QString::fromLocal8Bit(tool.readAllStandardError());
+#else
         const QString said = QString::fromUtf8(tool.readAllStandardError());
+#endif
         QVERIFY2(said.contains(QStringLiteral("文件夹不存在")), qPrintable(said));
         QVERIFY2(said.contains(QDir::toNativeSeparators(missing)), qPrintable(said));
         QVERIFY2(!said.contains(QStringLiteral("权限")) && !said.contains(QStringLiteral("无法读取")), qPrintable(said));
