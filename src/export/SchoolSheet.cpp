@@ -141,7 +141,7 @@ QRectF SchoolSheet::titleRect() const
 QRectF SchoolSheet::cellRect(int rowOnPage, int slot) const
 {
     // Columns run Monday periods 1–10, then Tuesday, and so on.
-    const int column = (weekdayOf(slot) - 1) * kPeriods + periodOf(slot) - 1;
+    const int column = (week::weekdayOfSlot(slot) - 1) * kPeriods + week::periodOfSlot(slot) - 1;
     return {m_metrics.margin + m_metrics.classWidth + column * columnWidth(), gridTop() + rowOnPage * m_metrics.rowHeight,
             columnWidth(), m_metrics.rowHeight};
 }

@@ -163,7 +163,7 @@ SchoolTimetable SchoolTimetable::fromParts(QList<ClassWeek> classes, const QStri
             const QString key = teacherKey(teacher);
             if (key.isEmpty())
                 continue;
-            Lesson lesson{week.code, subject, teacher, weekdayOf(slot), periodOf(slot)};
+            Lesson lesson{week.code, subject, teacher, week::weekdayOfSlot(slot), week::periodOfSlot(slot)};
             if (auto t = teacherIndex.constFind(key); t != teacherIndex.cend())
                 school.m_teachers[*t].lessons.append(lesson);
             auto &here = bookings[slot];
@@ -217,7 +217,7 @@ QList<Lesson> SchoolTimetable::lessons() const
     for (const ClassWeek &week : m_classes) {
         for (int slot = 0; slot < kSlots; ++slot) {
             if (!week.subjects[slot].isEmpty())
-                all.append({week.code, week.subjects[slot], week.teacherAt(slot), weekdayOf(slot), periodOf(slot)});
+                all.append({week.code, week.subjects[slot], week.teacherAt(slot), week::weekdayOfSlot(slot), week::periodOfSlot(slot)});
         }
     }
     return all;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Week.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,13 +14,11 @@ class Connection;
 
 namespace exporting {
 
-inline constexpr int kWeekdays = 5;
-inline constexpr int kPeriods = 10;
-inline constexpr int kSlots = kWeekdays * kPeriods;
-
-inline constexpr int slotOf(int weekday, int period) { return period * kWeekdays + weekday - kWeekdays - 1; }
-inline constexpr int weekdayOf(int slot) { return slot % kWeekdays + 1; }
-inline constexpr int periodOf(int slot) { return slot / kWeekdays + 1; }
+// The week as every part of the program numbers it.
+using week::kPeriods;
+using week::kSlots;
+using week::kWeekdays;
+using week::slotOf;
 
 // "星期一" … "星期五" for weekday 1 … 5.
 QString weekdayName(int weekday);

@@ -132,8 +132,8 @@ lxw_error allLessonsSheet(Sheet &sheet, const SchoolTimetable &school, const For
             if (week.subjects[slot].isEmpty())
                 continue;
             sheet.text(row, 0, week.code);
-            sheet.text(row, 1, weekdayName(weekdayOf(slot)));
-            sheet.number(row, 2, periodOf(slot));
+            sheet.text(row, 1, weekdayName(week::weekdayOfSlot(slot)));
+            sheet.number(row, 2, week::periodOfSlot(slot));
             sheet.text(row, 3, week.subjects[slot]);
             sheet.text(row, 4, week.teacherAt(slot));
             ++row;

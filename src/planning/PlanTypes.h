@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Week.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -10,13 +12,13 @@
 
 namespace planning {
 
-// The week: 5 weekdays × 10 periods, slot i = 5·(period − 1) + (weekday − 1).
-inline constexpr int kWeekdays = 5;
-inline constexpr int kPeriods = 10;
-inline constexpr int kSlots = kWeekdays * kPeriods;
-inline constexpr int weekdayOfSlot(int slot) { return slot % kWeekdays + 1; }
-inline constexpr int periodOfSlot(int slot) { return slot / kWeekdays + 1; }
-inline constexpr int slotOf(int weekday, int period) { return kWeekdays * (period - 1) + (weekday - 1); }
+// The week as every part of the program numbers it.
+using week::kPeriods;
+using week::kSlots;
+using week::kWeekdays;
+using week::periodOfSlot;
+using week::slotOf;
+using week::weekdayOfSlot;
 
 inline constexpr int kMaxWeekly = 10;
 inline constexpr int kDefaultPerDay = 2;

@@ -46,7 +46,7 @@ void fill(TempDatabase &db, const QStringList &staff, const QStringList &lines)
         if (!f.at(3).isEmpty()) {
             const int slot = f.at(3).toInt();
             QVERIFY(db.exec(QStringLiteral("insert into classarray values (?, ?, ?, ?)"),
-                            {f.at(0), weekdayOf(slot), periodOf(slot), f.at(1)}));
+                            {f.at(0), week::weekdayOfSlot(slot), week::periodOfSlot(slot), f.at(1)}));
         }
     }
     QVERIFY(db.exec(QStringLiteral("commit")));
