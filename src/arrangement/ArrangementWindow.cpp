@@ -438,7 +438,6 @@ bool ArrangementWindow::view()
     m_undo->clear();
     m_clashMarks->startLoad(m_currentClassCode);
     LoadClass();
-    m_arrangement.remember(m_currentClassCode);
     m_clashMarks->refresh();
     cb[Modify]->setEnabled(true);
     return true;

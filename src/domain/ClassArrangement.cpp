@@ -116,37 +116,37 @@ ClassArrangement::Rows rowsOf(db::Connection &connection, const QString &sql, co
 
 QStringList ClassArrangement::teachersOf(const QString &classCode, const QStringList &subjects) const
 {
+    const Rows rows = storedTeachers(classCode);
+    // What the boxes show is what a later save of the class checks against.
+    m_seen[classCode].teachers = rows;
     QStringList teachers(subjects.size());
     QList<bool> found(subjects.size(), false);
-    db::Session &session = m_connection.session();
-    db::Query &rows = session.run(session.dialect().translate(statements().teachersOfClass), {classCode});
     qsizetype open = subjects.size();
     // Rows in stored order: the first row of a subject is the one its single
     // lookup returns, later ones change nothing.
-    while (open > 0 && rows.next()) {
-        const QVariant subject = rows.value(0);
+    for (qsizetype r = 0; open > 0 && r < rows.size(); ++r) {
+        const QVariant &subject = rows.at(r).at(0);
         for (qsizetype i = 0; i < subjects.size(); ++i) {
             if (!found.at(i) && sameKeyText(subject, subjects.at(i))) {
                 found[i] = true;
-                teachers[i] = shownText(rows.value(1));
+                teachers[i] = shownText(rows.at(r).at(1));
                 --open;
             }
         }
     }
-    rows.finish();
     return teachers;
 }
 
 ClassArrangement::Week ClassArrangement::weekOf(const QString &classCode) const
 {
+    const Rows rows = storedTimetable(classCode);
+    m_seen[classCode].timetable = rows;
     Week cells;
     std::array<bool, week::kSlots> found{};
-    db::Session &session = m_connection.session();
-    db::Query &rows = session.run(session.dialect().translate(statements().slotsOfClass), {classCode});
     int open = week::kSlots;
-    while (open > 0 && rows.next()) {
-        const QVariant weekday = rows.value(0);
-        const QVariant period = rows.value(1);
+    for (qsizetype r = 0; open > 0 && r < rows.size(); ++r) {
+        const QVariant &weekday = rows.at(r).at(0);
+        const QVariant &period = rows.at(r).at(1);
         for (int w = 1; w <= week::kWeekdays; ++w) {
             if (!sameKeyNumber(weekday, w))
                 continue;
@@ -154,27 +154,23 @@ ClassArrangement::Week ClassArrangement::weekOf(const QString &classCode) const
                 const int slot = week::slotOf(w, n);
                 if (!found[slot] && sameKeyNumber(period, n)) {
                     found[slot] = true;
-                    cells[slot] = shownText(rows.value(2));
+                    cells[slot] = shownText(rows.at(r).at(2));
                     --open;
                 }
             }
         }
     }
-    rows.finish();
     return cells;
 }
 
 ClassArrangement::Rows ClassArrangement::storedTeachers(const QString &classCode) const
 {
-    return rowsOf(m_connection,
-                  QStringLiteral("select csubject, cteacher from trclass where cclasscode = ? order by rowid"), classCode);
+    return rowsOf(m_connection, statements().teachersOfClass, classCode);
 }
 
 ClassArrangement::Rows ClassArrangement::storedTimetable(const QString &classCode) const
 {
-    return rowsOf(m_connection,
-                  QStringLiteral("select itimew, itimen, csjname from classarray where cclasscode = ? order by rowid"),
-                  classCode);
+    return rowsOf(m_connection, statements().slotsOfClass, classCode);
 }
 
 void ClassArrangement::remember(const QString &classCode) const
@@ -209,7 +205,6 @@ ClassArrangement::Loaded ClassArrangement::load(const QString &classCode, const 
     Loaded loaded;
     loaded.teachers = teachersOf(classCode, subjects);
     loaded.cells = weekOf(classCode);
-    remember(classCode);
     return loaded;
 }
 

@@ -46,13 +46,14 @@ public:
     // A whole class in two reads, one range scan of each table's rows of the
     // class in stored order; each box gets exactly what teacherOf/subjectOf
     // would give it. teachersOf reads trclass, weekOf classarray; load is
-    // both, teachers first.
+    // both, teachers first. The rows read are kept as what the window shows,
+    // for the stale check of a later save.
     QStringList teachersOf(const QString &classCode, const QStringList &subjects) const;
     Week weekOf(const QString &classCode) const;
     Loaded load(const QString &classCode, const QStringList &subjects) const;
 
     // Keeps the class's stored rows as they are now, as what the window
-    // shows (load() does so too). A later save of the class first checks,
+    // shows (teachersOf, weekOf and load do so with the rows they read). A later save of the class first checks,
     // inside its transaction, that the rows are still these.
     void remember(const QString &classCode) const;
 
