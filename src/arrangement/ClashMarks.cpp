@@ -22,8 +22,7 @@ constexpr int kBadgeWidth = 9;
 
 QString slotName(int slot)
 {
-    static const QString days = QStringLiteral("一二三四五");
-    return QStringLiteral("星期%1第%2节").arg(days.at(week::weekdayOfSlot(slot) - 1)).arg(week::periodOfSlot(slot));
+    return week::weekdayName(week::weekdayOfSlot(slot)) + QStringLiteral("第%1节").arg(week::periodOfSlot(slot));
 }
 
 // The "!" drawn in the left margin of a clashing slot's text: it does not

@@ -3,6 +3,7 @@
 #include "arrangement/ArrangementWindow.h"
 #include "data/AppFolder.h"
 #include "data/DbError.h"
+#include "data/Week.h"
 #include "reports/Report.h"
 #include "reports/ReportShow.h"
 #include "shell/Appearance.h"
@@ -124,9 +125,7 @@ ClashListWindow::~ClashListWindow() = default;
 
 QString ClashListWindow::weekdayName(int weekday)
 {
-    if (weekday < 1 || weekday > clashes::kWeekdays)
-        return QString::number(weekday);
-    return QStringLiteral("星期") + QStringLiteral("一二三四五").at(weekday - 1);
+    return week::isWeekday(weekday) ? week::weekdayName(weekday) : QString::number(weekday);
 }
 
 void ClashListWindow::onFormLoad()

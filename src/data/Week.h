@@ -4,6 +4,9 @@
 // (1 = Monday) of ten periods. A slot numbers a cell of the week grid: slot
 // i is weekday i mod 5 + 1 and period i div 5 + 1, five slots per period in
 // weekday order. The tables store weekday and period (itimew, itimen).
+
+#include <QString>
+
 namespace week {
 
 inline constexpr int kWeekdays = 5;
@@ -18,6 +21,12 @@ constexpr int slotOf(int weekday, int period) { return (period - 1) * kWeekdays 
 
 inline constexpr bool isWeekday(int weekday) { return weekday >= 1 && weekday <= kWeekdays; }
 inline constexpr bool isPeriod(int period) { return period >= 1 && period <= kPeriods; }
+
+// "星期一" … "星期五" for weekday 1 … 5; empty outside the week.
+inline QString weekdayName(int weekday)
+{
+    return isWeekday(weekday) ? QStringLiteral("星期") + QStringLiteral("一二三四五").at(weekday - 1) : QString();
+}
 
 static_assert(slotOf(weekdayOfSlot(37), periodOfSlot(37)) == 37);
 static_assert(slotOf(1, 1) == 0 && slotOf(5, 10) == kSlots - 1);

@@ -41,9 +41,7 @@ QString subjectKey(const QString &subject)
 
 QString weekdayName(int weekday)
 {
-    static const QStringList names = {QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
-                                      QStringLiteral("星期四"), QStringLiteral("星期五")};
-    return weekday >= 1 && weekday <= kWeekdays ? names.at(weekday - 1) : QString();
+    return week::weekdayName(weekday);
 }
 
 QString teacherKey(const QString &name)

@@ -6,14 +6,12 @@ QString headerCaption(int index)
 {
     if (index >= week::kWeekdays)
         return QStringLiteral("课节");
-    return QStringLiteral("星期") + QStringLiteral("一二三四五").at(index);
+    return week::weekdayName(index + 1);
 }
 
 QString cellAccessibleName(int slot)
 {
-    return QStringLiteral("星期%1 第%2节")
-        .arg(QStringLiteral("一二三四五").at(week::weekdayOfSlot(slot) - 1))
-        .arg(week::periodOfSlot(slot));
+    return week::weekdayName(week::weekdayOfSlot(slot)) + QStringLiteral(" 第%1节").arg(week::periodOfSlot(slot));
 }
 
 } // namespace shell::weekgrid
