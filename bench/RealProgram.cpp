@@ -308,6 +308,17 @@ RealFigures measureRealProgram(const QString &exeDir, const QString &schoolFolde
     // Let the last paints settle before reading the high-water mark.
     QThread::msleep(300);
     figures.peakKb = statusKb(program.processId(), "VmHWM:");
+    figures.anonKb = statusKb(program.processId(), "RssAnon:");
+    figures.fileKb = statusKb(program.processId(), "RssFile:");
+    figures.shmemKb = statusKb(program.processId(), "RssShmem:");
+    // Where it all is, mapping by mapping, for whoever looks further.
+    const QString smapsTo = qEnvironmentVariable("TARNWELL_BENCH_SMAPS");
+    if (!smapsTo.isEmpty()) {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(program.processId()));
+        QFile copy(QDir(smapsTo).filePath(QStringLiteral("smaps-%1.txt").arg(to.dirName())));
+        if (smaps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            copy.write(smaps.readAll());
+    }
     finish();
     return figures;
 }

@@ -19,6 +19,12 @@ struct RealFigures
     double teacherPreviewMs = -1;       // 打印教师代课报表 → preview painted
     double xdotoolMs = -1;              // one xdotool start, included in each click figure
     long peakKb = -1;                   // VmHWM with every window and both previews open
+    // What is resident at that moment: the program's own memory, pages of
+    // mapped files (libraries, fonts), shared memory (the window images
+    // handed to the X server).
+    long anonKb = -1;
+    long fileKb = -1;
+    long shmemKb = -1;
 };
 
 // exeDir holds the built tarnwell and its pictures; schoolFolder a dataUse.mdb.

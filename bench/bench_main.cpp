@@ -322,6 +322,8 @@ void printTable(const std::vector<Table> &tables)
         std::printf("  打印教师代课报表 → preview painted             %11.1f\n", real.teacherPreviewMs);
         std::printf("  (each click figure includes one xdotool start: %.1f ms)\n", real.xdotoolMs);
         std::printf("  peak memory, every window and both previews open: %.1f MiB\n", real.peakKb / 1024.0);
+        std::printf("  (resident then: own %.1f, files %.1f, shared with the X server %.1f MiB)\n", real.anonKb / 1024.0,
+                    real.fileKb / 1024.0, real.shmemKb / 1024.0);
     }
 }
 

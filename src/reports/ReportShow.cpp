@@ -9,8 +9,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
 #include <QStandardPaths>
@@ -88,6 +92,19 @@ QPrintPreviewDialog *openPreview(std::shared_ptr<Report> report)
     // The report lives as long as its preview does.
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
                      [report](QPrinter *target) { report->render(*target); });
+    // Each page is drawn from its recorded picture straight onto the window.
+    // The preview would otherwise keep an image of every page it has shown,
+    // at the zoom it was shown (some megabytes a page), for as long as it is
+    // open; redrawing a page of text and rules costs a few milliseconds.
+    if (auto *pages = dialog->findChild<QPrintPreviewWidget *>()) {
+        QObject::connect(pages, &QPrintPreviewWidget::previewChanged, pages, [pages] {
+            const auto *view = pages->findChild<QGraphicsView *>();
+            if (!view || !view->scene())
+                return;
+            for (QGraphicsItem *item : view->scene()->items())
+                item->setCacheMode(QGraphicsItem::NoCache);
+        });
+    }
     if (auto *toolbar = dialog->findChild<QToolBar *>()) {
         toolbar->addSeparator();
         QAction *saveAction = toolbar->addAction(QStringLiteral("另存为 PDF…"));

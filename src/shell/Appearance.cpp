@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPalette>
+#include <QPixmap>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -71,9 +74,43 @@ QString appIconPath()
     return QDir(db::appFolder()).filePath(QStringLiteral("tarnwell.png"));
 }
 
+namespace {
+
+// The icon made once per picture, owned by the application object so that it
+// goes before the window system does.
+class IconStore final : public QObject
+{
+public:
+    using QObject::QObject;
+    QString path;
+    QIcon icon;
+};
+
+} // namespace
+
 QIcon appIcon()
 {
-    return QIcon(appIconPath());
+    const QString path = appIconPath();
+    if (!qApp)
+        return QIcon(path);
+    static QPointer<IconStore> store;
+    if (!store)
+        store = new IconStore(qApp);
+    if (store->path != path || store->icon.isNull()) {
+        // The picture is large (256 pixels). Every window holds its icon in
+        // each size it has and hands all of them to the window system, so
+        // it gets the sizes title bars, task bars and the splash show, made
+        // once, instead of its own copy of the large picture.
+        store->path = path;
+        store->icon = QIcon();
+        const QImage picture(path);
+        if (!picture.isNull()) {
+            for (const int size : {16, 24, 32, 48, 64})
+                store->icon.addPixmap(QPixmap::fromImage(
+                    picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+    }
+    return store->icon;
 }
 
 } // namespace shell

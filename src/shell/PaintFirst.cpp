@@ -26,7 +26,12 @@ void paintFirst(QWidget *target)
     window->show();
     QElapsedTimer waited;
     waited.start();
-    const auto exposed = [&window] { return window && window->windowHandle() && window->windowHandle()->isExposed(); };
+    // Mapped: the window system's expose has reached the widget, which drew
+    // it then. The window handle may say exposed a moment before that.
+    const auto exposed = [&window] {
+        return window && window->windowHandle() && window->windowHandle()->isExposed()
+               && window->testAttribute(Qt::WA_Mapped);
+    };
     while (window && !exposed() && waited.elapsed() < kMapWaitMs) {
         QEventLoop pause;
         QTimer::singleShot(5, &pause, &QEventLoop::quit);

@@ -4,21 +4,23 @@
 #include "data/Connection.h"
 #include "shell/Appearance.h"
 #include "shell/Forms.h"
+#include "shell/PaintFirst.h"
 #include "shell/StartupBackup.h"
 #include "shell/SeatStart.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace shell {
 
@@ -79,14 +81,16 @@ void SplashWindow::onFormLoad()
     ui().setBusyPointer(this, true);
 
     // Without its picture the splash is plain grey, and the program goes on.
-    QPixmap background;
-    if (background.load(QDir(db::appFolder()).filePath(QStringLiteral("back.jpg"))))
-        ImgBg->setPixmap(background);
+    // Read as a picture, not through QPixmap::load: that keeps a copy in the
+    // pixmap cache for as long as the program runs, long after the splash.
+    QImage background(QDir(db::appFolder()).filePath(QStringLiteral("back.jpg")));
+    if (!background.isNull())
+        ImgBg->setPixmap(QPixmap::fromImage(std::move(background)));
 
-    // The look at the file may wait on another program's lock: the splash
-    // and its hourglass are up meanwhile.
-    show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The look at the file reads all of it (and may wait on another
+    // program's lock): the splash and its hourglass are on the screen before
+    // it starts, not after it when the window system gets round to mapping.
+    paintFirst(this);
 
     // A seat on a database server: tarnwell.ini beside the program says so.
     const SeatStart seat = startConfiguredSeat(db::appFolder());

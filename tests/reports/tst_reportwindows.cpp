@@ -21,11 +21,16 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using reports::DataEnv;
@@ -723,6 +728,51 @@ private slots:
         QCOMPARE(preview->printer()->pageLayout().pageSize().id(), QPageSize::A4);
         preview->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The preview draws each page from its recorded picture whenever it is
+    // painted: it keeps no image of a page, at one zoom or another, while it
+    // stays open, and still shows the page.
+    void thePreviewKeepsNoPageImages()
+    {
+        reports::setReportViewer({});
+        addRows("tempCT", {"1|语文|数学| | | "});
+        reports::showReport(reports::classRepLayout());
+        reports::setReportViewer([this](std::shared_ptr<reports::Report> report) { m_shown << report; });
+        QPrintPreviewDialog *preview = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QPrintPreviewDialog *>(top); d && d->isVisible())
+                preview = d;
+        }
+        QVERIFY(preview);
+        const auto closed = qScopeGuard([preview] {
+            preview->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        auto *pages = preview->findChild<QPrintPreviewWidget *>();
+        QVERIFY(pages);
+        const auto *view = pages->findChild<QGraphicsView *>();
+        QVERIFY(view && view->scene());
+        const auto noPageImages = [view] {
+            const QList<QGraphicsItem *> items = view->scene()->items();
+            return !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), [](const QGraphicsItem *item) {
+                return item->cacheMode() == QGraphicsItem::NoCache;
+            });
+        };
+        QTRY_VERIFY(pages->pageCount() > 0);
+        QTRY_VERIFY(noPageImages());
+        // What the window shows: a white page with the timetable's dark lines and text on it.
+        const QImage shown = view->viewport()->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 96;
+        QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+
+        // The pages made again, as another paper turn or zoom makes them.
+        pages->setPortraitOrientation();
+        pages->zoomIn();
+        QTRY_VERIFY(noPageImages());
     }
 
     void thePreviewSavesAPdfUnderTheNameGiven_data()
