@@ -1,4 +1,5 @@
 #include "app/AllWindows.h"
+#include "app/FreedMemory.h"
 #include "shell/Appearance.h"
 #include "shell/Forms.h"
 #include "shell/PaintTrace.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     shell::setupAppearance(app);
     shell::installPaintTraceFromEnvironment();
+    returnFreedMemoryAfterWindowChanges(&app);
 
     // The office reads Chinese whatever the system's language: the dialogs
     // Qt draws itself (saving a PDF, printing) speak it too.
