@@ -15,17 +15,22 @@ namespace {
 
 // The characters QString::trimmed() removes, so that a staff name typed
 // with blanks around it matches the trimmed name the arrangement stores.
-#define TRIMMED_STAFF_NAME                                                                                          \
-    "trim(teacher.cTrName, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, "     \
+#define TRIMMED_NAME_OF(table)                                                                                      \
+    "trim(" table ".cTrName, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, "   \
     "8198, 8199, 8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288))"
+#define TRIMMED_STAFF_NAME TRIMMED_NAME_OF("teacher")
 
-// The same for the names from the first to the last value, compared as the
-// list groups them: a whole-school read goes through the staff a part at a
-// time, each part one range of the name index.
+// The staff list once per name, from the first to the last value compared
+// as the list groups names: each name at its first entry, with that entry's
+// spelling and place. A whole-school read goes through the staff a part at
+// a time, each part one range of the name index; an earlier entry of a name
+// is one seek there.
 #define STAFF_PART_CTE_BODY                                                                                         \
-    "staff as (select min(teacher.rowid) as ord, " TRIMMED_STAFF_NAME " as name from teacher "                     \
+    "staff as (select teacher.rowid as ord, " TRIMMED_STAFF_NAME " as name from teacher "                          \
     "where " TRIMMED_STAFF_NAME " <> '' and " TRIMMED_STAFF_NAME " >= ? collate nocase "                           \
-    "and " TRIMMED_STAFF_NAME " <= ? collate nocase group by " TRIMMED_STAFF_NAME " collate nocase) "
+    "and " TRIMMED_STAFF_NAME " <= ? collate nocase and not exists (select 1 from teacher as earlier "             \
+    "where " TRIMMED_NAME_OF("earlier") " = " TRIMMED_STAFF_NAME " collate nocase "                                \
+    "and earlier.rowid < teacher.rowid)) "
 
 // Every name on the staff list once, in the order of the name index: the
 // parts' bounds.
@@ -46,11 +51,11 @@ const QString kFreeStaff = QStringLiteral(
     "from staff inner join trclass on trclass.cteacher = staff.name "
     "inner join classarray on classarray.cclasscode = trclass.cclasscode "
     "and classarray.csjname = trclass.csubject), "
-    "counts as (select ord, count(*) as week, total(w = ?) as day, max(w = ? and (? = 0 or n = ?)) as busy "
-    "from lessons group by ord) "
-    "select staff.ord, staff.name, ifnull(counts.day, 0), ifnull(counts.week, 0) "
+    "counts as (select ord, count(*) as week, sum(case when w = ? then 1 else 0 end) as day, "
+    "max(case when w = ? and (? = 0 or n = ?) then 1 else 0 end) as busy from lessons group by ord) "
+    "select staff.ord, staff.name, coalesce(counts.day, 0), coalesce(counts.week, 0) "
     "from staff left join counts on counts.ord = staff.ord "
-    "where ifnull(counts.busy, 0) = 0 order by staff.ord");
+    "where coalesce(counts.busy, 0) = 0 order by staff.ord");
 
 // Only the periods with two or more lesson rows: the few candidates of a
 // school are read, not its every lesson. Values: first name, last name.
@@ -89,6 +94,7 @@ const QString kLessonsElsewhere = QStringLiteral(
     "order by classarray.itimew, classarray.itimen, trclass.cclasscode, trclass.csubject");
 
 #undef STAFF_PART_CTE_BODY
+#undef TRIMMED_NAME_OF
 #undef TRIMMED_STAFF_NAME
 
 // The lessons of one staff member at one weekday and period, once each.

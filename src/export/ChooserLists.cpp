@@ -40,7 +40,7 @@ QString slotOnlyCodesSql(const db::Dialect &dialect)
                "from (with recursive codes(code) as (select min(cclasscode) from classarray union all "
                "select (select min(cclasscode) from classarray where cclasscode > codes.code) from codes "
                "where codes.code is not null) select code from codes where code is not null) as c "
-               "where not exists (select 1 from trclass as t where t.cclasscode = c.code)) "
+               "where not exists (select 1 from trclass as t where t.cclasscode = c.code)) as found "
                "where spelt is not null order by firstrow")
         .arg(keptSlot(dialect, QStringLiteral("a")));
 }
