@@ -253,6 +253,7 @@ std::optional<exporting::ChooserLists> BatchWindow::readLists(bool *cancelled)
 void BatchWindow::reload()
 {
     shell::BusyPointer busy(this);
+    lblStatus->setText(QStringLiteral("正在读取班级和有课的教师…"));
     bool cancelled = false;
     const auto lists = readLists(&cancelled);
     if (!lists) {
@@ -264,6 +265,8 @@ void BatchWindow::reload()
             lblStatus->setText(QStringLiteral("已取消，班级和教师没有读取。按“刷新”重新读取。"));
             cmdReload->setFocus();
             updateEnabled();
+        } else {
+            lblStatus->setText(QStringLiteral("无法读取班级和教师。"));
         }
         return;
     }
