@@ -41,8 +41,8 @@ const QString kStaffNames = QStringLiteral(
 // Per staff member: the lessons of the week and of one weekday, each lesson
 // (class, subject, weekday, period) once, and whether one falls at the asked
 // time; the staff without a lesson then, in staff order. The columns' own
-// case-blind collation drops duplicates. Only the counts leave SQLite, one
-// row per teacher, whatever the school's size.
+// case-blind collation drops duplicates. Only the counts leave the engine,
+// one row per teacher, whatever the school's size.
 // Values: first name, last name, weekday, weekday, period, period.
 const QString kFreeStaff = QStringLiteral(
     "with " STAFF_PART_CTE_BODY ", "

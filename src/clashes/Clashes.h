@@ -97,7 +97,9 @@ public:
 
     // Every double booking of the school: by teacher in staff order, then
     // weekday, then period. Read a part of the staff at a time, the progress
-    // told after each; nullopt when it asked to stop.
+    // told after each; nullopt when it asked to stop. Each teacher's lessons
+    // are read by one statement; a change saved by another seat meanwhile
+    // shows in the parts read after it.
     QList<SchoolClash> schoolClashes() const;
     std::optional<QList<SchoolClash>> schoolClashes(const Progress &progress) const;
 
