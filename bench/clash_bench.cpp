@@ -1,7 +1,8 @@
 // Measures the clash operations on a full school and on one ten times
 // larger, against the same statements run straight on SQLite: once with a
 // few double bookings, as schools have them, and once with nearly every
-// lesson in one.
+// lesson in one. The whole-school reads run a part of the staff names at a
+// time (the progress dialog's steps); the raw side runs the same parts.
 //
 //   tarnwell-clash-bench [--quick]
 //
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -104,8 +106,23 @@ QList<Row> measure(const QString &folder, const School &school)
     RawStatement staffExact(raw, sql.staffExact);
     RawStatement lessonsAtSlot(raw, sql.lessonsAtSlot);
     RawStatement lessonsElsewhere(raw, sql.lessonsElsewhere);
+    RawStatement staffNames(raw, sql.staffNames);
     RawStatement clashCandidates(raw, sql.clashCandidates);
     RawStatement freeStaff(raw, sql.freeStaff);
+
+    // The whole-school reads go through the staff names in parts, as the
+    // domain cuts them: the raw side reads the names and runs each part.
+    auto partsOfStaff = [&] {
+        QStringList names;
+        for (db::Recordset r = conn.Execute(sql.staffNames); !r.eof(); r.MoveNext())
+            names << r.text(0);
+        QList<QPair<QString, QString>> parts;
+        const qsizetype size = std::max<qsizetype>(1, (names.size() + 39) / 40);
+        for (qsizetype i = 0; i < names.size(); i += size)
+            parts.append({names.at(i), names.at(std::min(names.size(), i + size) - 1)});
+        return parts;
+    };
+    const auto parts = partsOfStaff();
 
     const QString teacher = school.busyTeacher;
     const QString classCode = school.classCodes.first();
@@ -143,10 +160,19 @@ QList<Row> measure(const QString &folder, const School &school)
     // the teachers' lessons already read at load. No statement runs.
     clashes::WeekCheck check(clashes, classCode);
     rows.append({"live check, after an edit", timeIt([&] { check.clashes(teachers, week); }), -1});
-    rows.append({"whole-school clash list", timeIt([&] { clashes.schoolClashes(); }),
-                 timeIt([&] { clashCandidates.run({}); })});
-    rows.append({"free teachers, one slot", timeIt([&] { clashes.freeTeachers(2, 1); }),
-                 timeIt([&] { freeStaff.run({2, 2, 1, 1}); })});
+    rows.append({"whole-school clash list", timeIt([&] { clashes.schoolClashes(); }), timeIt([&] {
+                     staffNames.run({});
+                     for (const auto &part : parts)
+                         clashCandidates.run({part.first, part.second});
+                 })});
+    // What the window pays for its progress dialog's steps: a callback per part.
+    rows.append({"clash list, with progress",
+                 timeIt([&] { clashes.schoolClashes([](int, int) { return true; }); }), -1});
+    rows.append({"free teachers, one slot", timeIt([&] { clashes.freeTeachers(2, 1); }), timeIt([&] {
+                     staffNames.run({});
+                     for (const auto &part : parts)
+                         freeStaff.run({part.first, part.second, 2, 2, 1, 1});
+                 })});
 
     std::fprintf(stderr, "  (%lld clash rows, %lld free teachers at Tuesday period 1)\n",
                  qlonglong(clashes.schoolClashes().size()), qlonglong(clashes.freeTeachers(2, 1).size()));

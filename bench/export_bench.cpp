@@ -12,6 +12,7 @@
 
 #include "batch/BatchDocument.h"
 #include "data/Connection.h"
+#include "export/ChooserLists.h"
 #include "export/CsvExport.h"
 #include "export/SchoolSheet.h"
 #include "export/SchoolTimetable.h"
@@ -94,6 +95,19 @@ void runSchool(const char *label, const SchoolShape &shape, const QString &keep)
             .arg(school.teachers().size())
             .arg(school.lessonCount())
             .arg(school.clashes().size());
+    });
+    // What 批量打印与导出 lists on opening, without the school's week; the
+    // progress dialog's steps are taken (and answered) as the window does.
+    measure(label, "batch lists (classes, teachers)", [&] {
+        db::Connection connection;
+        connection.Open(db::windowConnectionString(dir.path()));
+        int steps = 0;
+        const auto lists = exporting::ChooserLists::read(connection, [&steps](int, int) { return ++steps > 0; });
+        connection.Close();
+        return QStringLiteral("%1 classes, %2 teachers, %3 steps")
+            .arg(lists->classCodes.size())
+            .arg(lists->teachersWithLessons.size())
+            .arg(steps);
     });
     measure(label, "XLSX (all sheets)", [&] {
         const QString path = prefix + QStringLiteral("school.xlsx");

@@ -12,6 +12,7 @@
 #include "shell/PaintFirst.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
+#include "shell/WorkProgress.h"
 
 #include <QCheckBox>
 #include <QButtonGroup>
@@ -35,6 +36,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -161,16 +163,21 @@ BatchWindow::BatchWindow()
 
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setWordWrap(true);
+    cmdReload = button("cmdReload", QStringLiteral("刷新"), this);
+    auto *status = new QHBoxLayout;
+    status->addWidget(lblStatus, 1);
+    status->addWidget(cmdReload, 0, Qt::AlignTop);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(grpReports, 1);
     layout->addWidget(grpSheet);
     layout->addWidget(grpExport);
-    layout->addWidget(lblStatus);
+    layout->addLayout(status);
 
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(chkClasses), static_cast<QAbstractButton *>(chkTeachers),
                                static_cast<QAbstractButton *>(optGrade), static_cast<QAbstractButton *>(optChosenTeachers)})
         connect(b, &QAbstractButton::toggled, this, &BatchWindow::updateEnabled);
+    connect(cmdReload, &QPushButton::clicked, this, &BatchWindow::reload);
     connect(cmdPreview, &QPushButton::clicked, this, &BatchWindow::onPreview);
     connect(cmdPrint, &QPushButton::clicked, this, &BatchWindow::onPrint);
     connect(cmdSavePdf, &QPushButton::clicked, this, &BatchWindow::onSavePdf);
@@ -224,12 +231,18 @@ std::optional<exporting::SchoolTimetable> BatchWindow::readSchool()
     }
 }
 
-std::optional<exporting::ChooserLists> BatchWindow::readLists()
+std::optional<exporting::ChooserLists> BatchWindow::readLists(bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     if (!ensureOpen())
         return std::nullopt;
     try {
-        return exporting::ChooserLists::read(m_connection);
+        shell::WorkProgress progress(this, QStringLiteral("正在读取班级和有课的教师…"), title());
+        auto lists = exporting::ChooserLists::read(m_connection, progress.callback());
+        if (!lists && cancelled)
+            *cancelled = true;
+        return lists;
     } catch (const db::DbError &error) {
         shell::MsgBox(this, QStringLiteral("读取数据库时出错。\n\n") + error.userMessage(), shell::MsgButtons::Ok,
                       shell::MsgIcon::Warning, title());
@@ -240,27 +253,43 @@ std::optional<exporting::ChooserLists> BatchWindow::readLists()
 void BatchWindow::reload()
 {
     shell::BusyPointer busy(this);
-    const auto lists = readLists();
-    if (!lists)
+    lblStatus->setText(QStringLiteral("正在读取班级和有课的教师…"));
+    bool cancelled = false;
+    const auto lists = readLists(&cancelled);
+    if (!lists) {
+        if (cancelled) {
+            // Nothing half read is offered.
+            cboGrade->clear();
+            lstTeachers->clear();
+            cboIcsTeacher->clear();
+            lblStatus->setText(QStringLiteral("已取消，班级和教师没有读取。按“刷新”重新读取。"));
+            cmdReload->setFocus();
+            updateEnabled();
+        } else {
+            lblStatus->setText(QStringLiteral("无法读取班级和教师。"));
+        }
         return;
+    }
     const QString grade = cboGrade->currentText();
     cboGrade->clear();
     cboGrade->addItems(lists->grades());
     cboGrade->setCurrentIndex(qMax(0, cboGrade->findText(grade)));
 
-    QStringList checked;
+    QSet<QString> checked;
     for (int i = 0; i < lstTeachers->count(); ++i) {
         if (lstTeachers->item(i)->checkState() == Qt::Checked)
-            checked << lstTeachers->item(i)->text();
+            checked.insert(lstTeachers->item(i)->text());
     }
     lstTeachers->clear();
-    cboIcsTeacher->clear();
+    // Each item made whole before it joins the list: one change per name.
     for (const QString &name : lists->teachersWithLessons) {
-        auto *item = new QListWidgetItem(name, lstTeachers);
+        auto *item = new QListWidgetItem(name);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(checked.contains(name) ? Qt::Checked : Qt::Unchecked);
-        cboIcsTeacher->addItem(name);
+        lstTeachers->addItem(item);
     }
+    cboIcsTeacher->clear();
+    cboIcsTeacher->addItems(lists->teachersWithLessons);
     lblStatus->setText(QStringLiteral("共 %1 个班级、%2 位有课的教师。")
                            .arg(lists->classCodes.size())
                            .arg(lstTeachers->count()));
@@ -296,9 +325,13 @@ QStringList BatchWindow::chosenTeachers() const
 
 std::unique_ptr<BatchDocument> BatchWindow::chosenDocument()
 {
-    const auto lists = readLists();
-    if (!lists)
+    bool cancelled = false;
+    const auto lists = readLists(&cancelled);
+    if (!lists) {
+        if (cancelled)
+            lblStatus->setText(QStringLiteral("已取消，没有生成课程表。"));
         return nullptr;
+    }
     auto document = std::make_unique<BatchDocument>(m_connection);
     if (chkClasses->isChecked())
         document->addClasses(lists->classCodesOf(optGrade->isChecked() ? cboGrade->currentText() : QString()));

@@ -73,8 +73,10 @@ public:
     QComboBox *cboIcsTeacher;
     QPushButton *cmdIcs;
     QLabel *lblStatus;
+    QPushButton *cmdReload; // 刷新
 
-    // Reads the classes and the staff with lessons again.
+    // Reads the classes and the staff with lessons again. A cancelled read
+    // leaves the lists empty, saying so, until 刷新.
     void reload();
 
     // The teachers ticked (all of them when all are asked for), in staff order.
@@ -101,8 +103,10 @@ protected:
 private:
     bool ensureOpen();
     std::optional<exporting::SchoolTimetable> readSchool();
-    // The class codes and the staff with lessons only, without the week.
-    std::optional<exporting::ChooserLists> readLists();
+    // The class codes and the staff with lessons only, without the week,
+    // with a progress dialog when it takes long; empty when it failed (said
+    // to the user) or was cancelled (*cancelled set).
+    std::optional<exporting::ChooserLists> readLists(bool *cancelled = nullptr);
     // The document of the current choice; empty (said to the user) when it
     // would have no page.
     std::unique_ptr<BatchDocument> chosenDocument();

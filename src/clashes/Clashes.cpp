@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace clashes {
 
@@ -13,38 +15,52 @@ namespace {
 
 // The characters QString::trimmed() removes, so that a staff name typed
 // with blanks around it matches the trimmed name the arrangement stores.
-#define TRIMMED_STAFF_NAME                                                                                          \
-    "trim(teacher.cTrName, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, "     \
+#define TRIMMED_NAME_OF(table)                                                                                      \
+    "trim(" table ".cTrName, char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, "   \
     "8198, 8199, 8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288))"
+#define TRIMMED_STAFF_NAME TRIMMED_NAME_OF("teacher")
 
-// The staff list once per name, in the order of its first entry.
-#define STAFF_CTE_BODY                                                                                              \
-    "staff as (select min(teacher.rowid) as ord, " TRIMMED_STAFF_NAME " as name from teacher "                     \
-    "where " TRIMMED_STAFF_NAME " <> '' group by " TRIMMED_STAFF_NAME " collate nocase) "
+// The staff list once per name, from the first to the last value compared
+// as the list groups names: each name at its first entry, with that entry's
+// spelling and place. A whole-school read goes through the staff a part at
+// a time, each part one range of the name index; an earlier entry of a name
+// is one seek there.
+#define STAFF_PART_CTE_BODY                                                                                         \
+    "staff as (select teacher.rowid as ord, " TRIMMED_STAFF_NAME " as name from teacher "                          \
+    "where " TRIMMED_STAFF_NAME " <> '' and " TRIMMED_STAFF_NAME " >= ? collate nocase "                           \
+    "and " TRIMMED_STAFF_NAME " <= ? collate nocase and not exists (select 1 from teacher as earlier "             \
+    "where " TRIMMED_NAME_OF("earlier") " = " TRIMMED_STAFF_NAME " collate nocase "                                \
+    "and earlier.rowid < teacher.rowid)) "
+
+// Every name on the staff list once, in the order of the name index: the
+// parts' bounds.
+const QString kStaffNames = QStringLiteral(
+    "select " TRIMMED_STAFF_NAME " collate nocase as name from teacher where " TRIMMED_STAFF_NAME " <> '' "
+    "group by " TRIMMED_STAFF_NAME " collate nocase order by " TRIMMED_STAFF_NAME " collate nocase");
 
 // Per staff member: the lessons of the week and of one weekday, each lesson
 // (class, subject, weekday, period) once, and whether one falls at the asked
 // time; the staff without a lesson then, in staff order. The columns' own
-// case-blind collation drops duplicates. Only the counts leave SQLite, one
-// row per teacher, whatever the school's size.
-// Values: weekday, weekday, period, period.
+// case-blind collation drops duplicates. Only the counts leave the engine,
+// one row per teacher, whatever the school's size.
+// Values: first name, last name, weekday, weekday, period, period.
 const QString kFreeStaff = QStringLiteral(
-    "with " STAFF_CTE_BODY ", "
+    "with " STAFF_PART_CTE_BODY ", "
     "lessons as (select distinct staff.ord as ord, trclass.cclasscode as c, trclass.csubject as s, "
     "classarray.itimew as w, classarray.itimen as n "
     "from staff inner join trclass on trclass.cteacher = staff.name "
     "inner join classarray on classarray.cclasscode = trclass.cclasscode "
     "and classarray.csjname = trclass.csubject), "
-    "counts as (select ord, count(*) as week, total(w = ?) as day, max(w = ? and (? = 0 or n = ?)) as busy "
-    "from lessons group by ord) "
-    "select staff.ord, staff.name, ifnull(counts.day, 0), ifnull(counts.week, 0) "
+    "counts as (select ord, count(*) as week, sum(case when w = ? then 1 else 0 end) as day, "
+    "max(case when w = ? and (? = 0 or n = ?) then 1 else 0 end) as busy from lessons group by ord) "
+    "select staff.ord, staff.name, coalesce(counts.day, 0), coalesce(counts.week, 0) "
     "from staff left join counts on counts.ord = staff.ord "
-    "where ifnull(counts.busy, 0) = 0 order by staff.ord");
+    "where coalesce(counts.busy, 0) = 0 order by staff.ord");
 
 // Only the periods with two or more lesson rows: the few candidates of a
-// school are read, not its every lesson.
+// school are read, not its every lesson. Values: first name, last name.
 const QString kClashCandidates = QStringLiteral(
-    "with " STAFF_CTE_BODY ", "
+    "with " STAFF_PART_CTE_BODY ", "
     "busy as (select staff.ord as ord, classarray.itimew as w, classarray.itimen as n "
     "from staff inner join trclass on trclass.cteacher = staff.name "
     "inner join classarray on classarray.cclasscode = trclass.cclasscode "
@@ -77,7 +93,8 @@ const QString kLessonsElsewhere = QStringLiteral(
     "where trclass.cteacher = ? and trclass.cclasscode <> ? "
     "order by classarray.itimew, classarray.itimen, trclass.cclasscode, trclass.csubject");
 
-#undef STAFF_CTE_BODY
+#undef STAFF_PART_CTE_BODY
+#undef TRIMMED_NAME_OF
 #undef TRIMMED_STAFF_NAME
 
 // The lessons of one staff member at one weekday and period, once each.
@@ -94,9 +111,9 @@ struct Period
 // (staff, weekday, period) order,
 // and hands on each period with its duplicates dropped.
 template <class Visit>
-void forEachPeriod(db::Connection &connection, const QString &sql, Visit visit)
+void forEachPeriod(db::Connection &connection, const QString &sql, const QVariantList &values, Visit visit)
 {
-    db::Recordset rows = connection.Execute(sql);
+    db::Recordset rows = connection.Execute(sql, values);
     Period current;
     bool open = false;
     for (; !rows.eof(); rows.MoveNext()) {
@@ -121,6 +138,50 @@ void forEachPeriod(db::Connection &connection, const QString &sql, Visit visit)
         visit(current);
 }
 
+// The staff names cut into parts of about equal size, each given by its
+// first and last name; a part is one statement of a whole-school read.
+constexpr int kParts = 40;
+
+struct Part
+{
+    QString first;
+    QString last;
+    int done = 0; // names up to and including this part
+};
+
+QList<Part> staffParts(db::Connection &connection)
+{
+    QStringList names;
+    db::Recordset rows = connection.Execute(kStaffNames);
+    for (; !rows.eof(); rows.MoveNext())
+        names << rows.text(0);
+    rows.Close();
+    QList<Part> parts;
+    const qsizetype size = std::max<qsizetype>(1, (names.size() + kParts - 1) / kParts);
+    for (qsizetype i = 0; i < names.size(); i += size) {
+        const qsizetype end = std::min(names.size(), i + size);
+        parts.append({names.at(i), names.at(end - 1), int(end)});
+    }
+    return parts;
+}
+
+// Runs the part statements in turn, telling the progress after each; false
+// when it asked to stop.
+template <class RunPart>
+bool forEachPart(db::Connection &connection, const Progress &progress, RunPart runPart)
+{
+    const QList<Part> parts = staffParts(connection);
+    const int total = parts.isEmpty() ? 0 : parts.last().done;
+    if (progress && !progress(0, total))
+        return false;
+    for (const Part &part : parts) {
+        runPart(part);
+        if (progress && !progress(part.done, total))
+            return false;
+    }
+    return true;
+}
+
 void sortLessons(QList<Lesson> &lessons)
 {
     std::stable_sort(lessons.begin(), lessons.end(), [](const Lesson &a, const Lesson &b) {
@@ -136,8 +197,8 @@ void sortLessons(QList<Lesson> &lessons)
 
 const Clashes::Statements &Clashes::statements()
 {
-    static const Statements s{kStaffExact,       kStaffTrimmed,  kLessonsAtSlot,
-                              kLessonsElsewhere, kClashCandidates, kFreeStaff};
+    static const Statements s{kStaffExact,       kStaffTrimmed, kLessonsAtSlot, kLessonsElsewhere,
+                              kStaffNames,       kClashCandidates, kFreeStaff};
     return s;
 }
 
@@ -234,22 +295,59 @@ QList<SlotClash> WeekCheck::clashes(const QList<SubjectTeacher> &teachers,
 
 QList<SchoolClash> Clashes::schoolClashes() const
 {
-    QList<SchoolClash> result;
-    forEachPeriod(m_connection, kClashCandidates, [&result](Period &p) {
-        if (p.lessons.size() < 2)
-            return;
-        sortLessons(p.lessons);
-        result.append({p.teacher, p.weekday, p.period, std::move(p.lessons)});
+    return *schoolClashes(Progress());
+}
+
+std::optional<QList<SchoolClash>> Clashes::schoolClashes(const Progress &progress) const
+{
+    struct Found
+    {
+        int ord;
+        SchoolClash clash;
+    };
+    QList<Found> found;
+    const bool whole = forEachPart(m_connection, progress, [&](const Part &part) {
+        forEachPeriod(m_connection, kClashCandidates, {part.first, part.last}, [&found](Period &p) {
+            if (p.lessons.size() < 2)
+                return;
+            sortLessons(p.lessons);
+            found.append({p.ord, {p.teacher, p.weekday, p.period, std::move(p.lessons)}});
+        });
     });
+    if (!whole)
+        return std::nullopt;
+    // The parts go by name; the list goes by staff order, then weekday and period.
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return std::tie(a.ord, a.clash.weekday, a.clash.period) < std::tie(b.ord, b.clash.weekday, b.clash.period);
+    });
+    QList<SchoolClash> result;
+    result.reserve(found.size());
+    for (Found &f : found)
+        result.append(std::move(f.clash));
     return result;
 }
 
 QList<FreeTeacher> Clashes::freeTeachers(int weekday, int period) const
 {
-    db::Recordset staff = m_connection.Execute(kFreeStaff, {weekday, weekday, period, period});
+    return *freeTeachers(weekday, period, Progress());
+}
+
+std::optional<QList<FreeTeacher>> Clashes::freeTeachers(int weekday, int period, const Progress &progress) const
+{
+    QList<std::pair<int, FreeTeacher>> found;
+    const bool whole = forEachPart(m_connection, progress, [&](const Part &part) {
+        db::Recordset staff =
+            m_connection.Execute(kFreeStaff, {part.first, part.last, weekday, weekday, period, period});
+        for (; !staff.eof(); staff.MoveNext())
+            found.append({staff.value(0).toInt(), {staff.text(1), staff.value(2).toInt(), staff.value(3).toInt()}});
+    });
+    if (!whole)
+        return std::nullopt;
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<FreeTeacher> result;
-    for (; !staff.eof(); staff.MoveNext())
-        result.append({staff.text(1), staff.value(2).toInt(), staff.value(3).toInt()});
+    result.reserve(found.size());
+    for (auto &f : found)
+        result.append(std::move(f.second));
     return result;
 }
 

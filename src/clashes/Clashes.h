@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 namespace db {
 class Connection;
@@ -57,6 +59,10 @@ struct FreeTeacher
     int lessonsThatWeek = 0;
 };
 
+// Told how far a whole-school read has come: staff names done, of all;
+// returning false stops it. The shape of the exports' Progress.
+using Progress = std::function<bool(int done, int total)>;
+
 // Who teaches when, read from the stored rows. A lesson is a trclass row
 // meeting the classarray rows of the same class and subject; the teacher's
 // name is compared trimmed and without regard to case, must be on the staff
@@ -71,7 +77,7 @@ public:
     // The statements behind the operations, for the benchmark's yardstick.
     struct Statements
     {
-        QString staffExact, staffTrimmed, lessonsAtSlot, lessonsElsewhere, clashCandidates, freeStaff;
+        QString staffExact, staffTrimmed, lessonsAtSlot, lessonsElsewhere, staffNames, clashCandidates, freeStaff;
     };
     static const Statements &statements();
 
@@ -90,13 +96,18 @@ public:
                                  const std::array<QString, kSlots> &slotSubjects) const;
 
     // Every double booking of the school: by teacher in staff order, then
-    // weekday, then period.
+    // weekday, then period. Read a part of the staff at a time, the progress
+    // told after each; nullopt when it asked to stop. Each teacher's lessons
+    // are read by one statement; a change saved by another seat meanwhile
+    // shows in the parts read after it.
     QList<SchoolClash> schoolClashes() const;
+    std::optional<QList<SchoolClash>> schoolClashes(const Progress &progress) const;
 
     // The staff without a lesson at (weekday, period), or all that weekday
     // when period is 0; in staff order, with their counts of that day and
-    // that week.
+    // that week. In parts as schoolClashes.
     QList<FreeTeacher> freeTeachers(int weekday, int period = 0) const;
+    std::optional<QList<FreeTeacher>> freeTeachers(int weekday, int period, const Progress &progress) const;
 
     // "1.2" before "1.10": by grade, then class, numerically where they are
     // numbers; otherwise by text without regard to case.

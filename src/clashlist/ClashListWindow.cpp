@@ -11,6 +11,7 @@
 #include "shell/PaintFirst.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
+#include "shell/WorkProgress.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -160,16 +161,27 @@ void ClashListWindow::reload()
 {
     List1->clear();
     m_rows.clear();
+    // Nothing to print until the list is whole.
+    Command2->setEnabled(false);
+    std::optional<QList<clashes::SchoolClash>> rows;
     try {
         if (!m_connection.isOpen())
             m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_rows = m_clashes.schoolClashes();
+        shell::WorkProgress progress(this, QStringLiteral("正在读取全校重课…"), kTitle);
+        rows = m_clashes.schoolClashes(progress.callback());
     } catch (const db::DbError &error) {
         Label1->setText(QStringLiteral("无法读取重课"));
         shell::MsgBox(this, QStringLiteral("读取数据库时出错，重课一览未能更新。\n\n") + error.userMessage(),
                       shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
         return;
     }
+    if (!rows) {
+        Label1->setText(QStringLiteral("已取消，重课一览没有读取。按“刷新”重新读取。"));
+        Command1->setFocus();
+        return;
+    }
+    m_rows = std::move(*rows);
+    Command2->setEnabled(true);
 
     for (const clashes::SchoolClash &clash : m_rows) {
         auto *row = new QTreeWidgetItem(List1, {clash.teacher, weekdayName(clash.weekday),

@@ -6,6 +6,7 @@
 #include "shell/PaintFirst.h"
 #include "shell/Twips.h"
 #include "shell/UiServices.h"
+#include "shell/WorkProgress.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -119,17 +120,26 @@ void FreeTeachersWindow::onCommand1Clicked()
     List1->clear();
     const int weekday = chosenWeekday();
     const int period = chosenPeriod();
-    QList<clashes::FreeTeacher> free;
+    const QString when = ClashListWindow::weekdayName(weekday)
+                         + (period == 0 ? QStringLiteral("全天") : QStringLiteral("第%1节").arg(period));
+    std::optional<QList<clashes::FreeTeacher>> found;
     try {
         if (!m_connection.isOpen())
             m_connection.Open(db::windowConnectionString(db::appFolder()));
-        free = m_clashes.freeTeachers(weekday, period);
+        shell::WorkProgress progress(this, QStringLiteral("正在查询%1的空闲教师…").arg(when), kTitle);
+        found = m_clashes.freeTeachers(weekday, period, progress.callback());
     } catch (const db::DbError &error) {
         Label3->setText(QStringLiteral("无法读取"));
         shell::MsgBox(this, QStringLiteral("读取数据库时出错，空闲教师未能查询。\n\n") + error.userMessage(),
                       shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
         return;
     }
+    if (!found) {
+        Label3->setText(QStringLiteral("已取消，%1的空闲教师没有查询。按“查询”重新查询。").arg(when));
+        Command1->setFocus();
+        return;
+    }
+    const QList<clashes::FreeTeacher> &free = *found;
     for (const clashes::FreeTeacher &t : free) {
         auto *row = new QTreeWidgetItem(
             List1, {t.teacher, QString::number(t.lessonsThatDay), QString::number(t.lessonsThatWeek)});
@@ -137,8 +147,6 @@ void FreeTeachersWindow::onCommand1Clicked()
         row->setTextAlignment(2, Qt::AlignCenter);
     }
     List1->resizeColumnToContents(0);
-    const QString when = ClashListWindow::weekdayName(weekday)
-                         + (period == 0 ? QStringLiteral("全天") : QStringLiteral("第%1节").arg(period));
     Label3->setText(free.isEmpty() ? QStringLiteral("%1没有空闲教师").arg(when)
                                    : QStringLiteral("%1空闲教师 %2 位").arg(when).arg(free.size()));
 }

@@ -27,8 +27,9 @@ QString keptSlot(const db::Dialect &dialect, const QString &table)
 
 // The classes classarray adds to trclass's: each code (as the engine
 // compares codes) with a kept slot and no assignment, spelt as its first kept
-// row, in the order they first appear. Codes are found on the slot index
-// alone; only those few are looked up row by row.
+// row, in the order they first appear. The codes are found by stepping from
+// one to the next on the slot index, a seek per class rather than a pass
+// over every slot; only the few without assignments are looked up row by row.
 QString slotOnlyCodesSql(const db::Dialect &dialect)
 {
     return QStringLiteral(
@@ -36,8 +37,10 @@ QString slotOnlyCodesSql(const db::Dialect &dialect)
                "select (select a.cclasscode from classarray as a where a.cclasscode = c.code and %1 "
                "order by a.rowid limit 1) as spelt, "
                "(select min(a.rowid) from classarray as a where a.cclasscode = c.code and %1) as firstrow "
-               "from (select cclasscode as code from classarray group by cclasscode) as c "
-               "where not exists (select 1 from trclass as t where t.cclasscode = c.code)) "
+               "from (with recursive codes(code) as (select min(cclasscode) from classarray union all "
+               "select (select min(cclasscode) from classarray where cclasscode > codes.code) from codes "
+               "where codes.code is not null) select code from codes where code is not null) as c "
+               "where not exists (select 1 from trclass as t where t.cclasscode = c.code)) as found "
                "where spelt is not null order by firstrow")
         .arg(keptSlot(dialect, QStringLiteral("a")));
 }
@@ -45,11 +48,13 @@ QString slotOnlyCodesSql(const db::Dialect &dialect)
 // The teachers who give at least one lesson: a class's latest assignment of
 // a subject (later trclass rows replace earlier ones) meeting a slot whose
 // latest kept row holds that subject. Asked once per name as stored, so the
-// search stops at a teacher's first lesson.
+// search stops at a teacher's first lesson. Values: the first and the last
+// name of a part of the names, in the engine's order.
 QString busyTeachersSql(const db::Dialect &dialect)
 {
     return QStringLiteral(
-               "select d.cteacher from (select cteacher from trclass group by cteacher) as d "
+               "select d.cteacher from (select cteacher from trclass where cteacher >= ? and cteacher <= ? "
+               "group by cteacher) as d "
                "where exists (select 1 from trclass as t where t.cteacher = d.cteacher "
                "and not exists (select 1 from trclass as later where later.cclasscode = t.cclasscode "
                "and later.csubject = t.csubject and later.rowid > t.rowid) "
@@ -60,6 +65,12 @@ QString busyTeachersSql(const db::Dialect &dialect)
         .arg(keptSlot(dialect, QStringLiteral("a")), keptSlot(dialect, QStringLiteral("l")));
 }
 
+// The names assignments give, once each as the engine compares them, in its
+// order: the bounds of the parts.
+const QString kAssignedNames = QStringLiteral("select cteacher from trclass group by cteacher order by cteacher");
+
+constexpr int kNameParts = 10;
+
 } // namespace
 
 QString ChooserLists::gradeOf(const QString &classCode)
@@ -69,8 +80,28 @@ QString ChooserLists::gradeOf(const QString &classCode)
 
 ChooserLists ChooserLists::read(db::Connection &connection)
 {
+    return *read(connection, Progress());
+}
+
+std::optional<ChooserLists> ChooserLists::read(db::Connection &connection, const Progress &progress)
+{
     const db::Dialect &dialect = connection.session().dialect();
     ChooserLists lists;
+
+    // Two steps for the codes, one for the staff list, the parts between.
+    QStringList names;
+    db::Recordset assigned = connection.Execute(kAssignedNames);
+    for (; !assigned.eof(); assigned.MoveNext()) {
+        if (!assigned.value(0).isNull())
+            names << assigned.text(0);
+    }
+    assigned.Close();
+    const qsizetype partSize = std::max<qsizetype>(1, (names.size() + kNameParts - 1) / kNameParts);
+    const int parts = int((names.size() + partSize - 1) / partSize);
+    const int total = parts + 3;
+    int done = 0;
+    if (!keepGoing(progress, done, total))
+        return std::nullopt;
 
     // The engine merges codes that differ in ASCII case only; codes the
     // program folds further are merged here, the first spelling kept.
@@ -89,14 +120,23 @@ ChooserLists ChooserLists::read(db::Connection &connection)
     };
     addCodes(QStringLiteral("select cclasscode, min(rowid) as firstrow from trclass group by cclasscode "
                             "order by firstrow"));
+    if (!keepGoing(progress, ++done, total))
+        return std::nullopt;
     addCodes(slotOnlyCodesSql(dialect));
     std::stable_sort(lists.classCodes.begin(), lists.classCodes.end(), &SchoolTimetable::classCodeLess);
+    if (!keepGoing(progress, ++done, total))
+        return std::nullopt;
 
     QSet<QString> busy;
-    db::Recordset teachers = connection.Execute(busyTeachersSql(dialect));
-    for (; !teachers.eof(); teachers.MoveNext())
-        busy.insert(teacherKey(teachers.text(0)));
-    teachers.Close();
+    for (qsizetype first = 0; first < names.size(); first += partSize) {
+        const qsizetype last = std::min(names.size(), first + partSize) - 1;
+        db::Recordset teachers = connection.Execute(busyTeachersSql(dialect), {names.at(first), names.at(last)});
+        for (; !teachers.eof(); teachers.MoveNext())
+            busy.insert(teacherKey(teachers.text(0)));
+        teachers.Close();
+        if (!keepGoing(progress, ++done, total))
+            return std::nullopt;
+    }
 
     QSet<QString> listed;
     db::Recordset staff = connection.Execute(QStringLiteral("select cTrName from teacher order by rowid"));
@@ -110,6 +150,8 @@ ChooserLists ChooserLists::read(db::Connection &connection)
             lists.teachersWithLessons << name.trimmed();
     }
     staff.Close();
+    if (!keepGoing(progress, ++done, total))
+        return std::nullopt;
     return lists;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "export/ExportFile.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace db {
 class Connection;
@@ -23,6 +27,10 @@ struct ChooserLists
 
     // Throws db::DbError.
     static ChooserLists read(db::Connection &connection);
+    // The same in steps, the progress told after each (the staff with
+    // lessons are sought a part of the names at a time); nullopt when it
+    // asked to stop.
+    static std::optional<ChooserLists> read(db::Connection &connection, const Progress &progress);
 
     // The grades present ("1", "2", …) in grade order.
     QStringList grades() const;

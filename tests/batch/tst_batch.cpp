@@ -13,6 +13,7 @@
 #include "reports/ClassReportWindow.h"
 #include "reports/TeacherReportWindow.h"
 #include "shell/Forms.h"
+#include "shell/WorkProgress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -194,6 +195,8 @@ private slots:
 
     void cleanup()
     {
+        shell::WorkProgress::setShowAfter(400);
+        shell::WorkProgress::setStepObserver({});
         // The previews are the report facility's own windows, not forms.
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (qobject_cast<QPrintPreviewDialog *>(top))
@@ -485,6 +488,49 @@ private slots:
         QCOMPARE(old.readAll(), QByteArray("old"));
         QCOMPARE(QDir(m_db->folder()).entryList(QDir::Files), before);
         QVERIFY(w->lblStatus->text().contains(QStringLiteral("已取消")));
+    }
+
+    // Reading the lists shows its progress when it takes long; 取消 leaves
+    // nothing half read on offer, and 刷新 reads them whole.
+    void cancelledListsAreEmptyUntilRefreshed()
+    {
+        shell::WorkProgress::setShowAfter(0); // every read counts as long
+        bool cancel = true;
+        int shown = 0;
+        shell::WorkProgress::setStepObserver([&](shell::WorkProgress &progress, int done, int) {
+            QVERIFY(progress.dialog() && progress.dialog()->isVisible());
+            ++shown;
+            if (cancel && done == 2)
+                QTest::mouseClick(progress.dialog()->findChild<QPushButton *>(), Qt::LeftButton);
+        });
+        BatchWindow *w = openWindow();
+        QVERIFY(w);
+        QCOMPARE(shown, 3);
+        QCOMPARE(w->lstTeachers->count(), 0);
+        QCOMPARE(w->cboIcsTeacher->count(), 0);
+        QCOMPARE(w->cboGrade->count(), 0);
+        QVERIFY(!w->cmdIcs->isEnabled());
+        QVERIFY2(w->lblStatus->text().startsWith(QStringLiteral("已取消")), qPrintable(w->lblStatus->text()));
+
+        // Cancelled on the way to a document: no page, no box.
+        shown = 0;
+        w->chkTeachers->setChecked(true);
+        QTest::mouseClick(w->cmdPreview, Qt::LeftButton);
+        QCOMPARE(shown, 3);
+        QVERIFY(m_ui.messages.isEmpty());
+        QVERIFY(w->lblStatus->text().startsWith(QStringLiteral("已取消")));
+
+        cancel = false;
+        QTest::mouseClick(w->cmdReload, Qt::LeftButton);
+        QStringList listed;
+        for (int i = 0; i < w->lstTeachers->count(); ++i)
+            listed << w->lstTeachers->item(i)->text();
+        QCOMPARE(listed, kStaff);
+        QCOMPARE(w->cboIcsTeacher->count(), kStaff.size());
+        QCOMPARE(w->cboGrade->count(), 3);
+        QCOMPARE(w->lblStatus->text(), QStringLiteral("共 4 个班级、12 位有课的教师。"));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(m_ui.messages.isEmpty());
     }
 
     void anExistingFileIsKeptWhenTheAnswerIsNo()

@@ -93,6 +93,53 @@ private slots:
         for (const QString &grade : lists.grades() + QStringList{" 1 ", "99", "1.2"})
             QCOMPARE(lists.classCodesOf(grade), batch::BatchDocument::classCodes(school, grade));
     }
+
+    // Read in steps, the lists are the same; a false answer from the
+    // progress stops the read, which then gives nothing rather than a part.
+    void inStepsTheListsAreTheSameAndCanBeStopped()
+    {
+        TempDatabase db;
+        // More names than parts, some in other cases, blank, or off the list.
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(db.exec(QStringLiteral("insert into teacher values (?, null, null)"),
+                            {i % 5 == 0 ? QStringLiteral(" ") + name.toLower() : name}));
+            QVERIFY(db.exec(QStringLiteral("insert into trclass values (?, '数学', ?)"),
+                            {QStringLiteral("%1.%2").arg(1 + i % 3).arg(1 + i / 3), i % 4 == 0 ? name.toLower() : name}));
+            if (i % 6 != 0)
+                QVERIFY(db.exec(QStringLiteral("insert into classarray values (?, ?, 1, '数学')"),
+                                {QStringLiteral("%1.%2").arg(1 + i % 3).arg(1 + i / 3), 1 + i % 5}));
+        }
+        QVERIFY(db.exec(QStringLiteral("insert into trclass values ('9.9', '数学', 'Nobody')")));
+        QVERIFY(db.exec(QStringLiteral("insert into classarray values ('8.1', 2, 2, '美术')")));
+        db.closeConnection();
+
+        db::Connection connection;
+        connection.Open(db::windowConnectionString(db.folder()));
+        const exporting::SchoolTimetable school = exporting::SchoolTimetable::read(connection);
+        QList<int> steps;
+        int total = -1;
+        const auto lists = exporting::ChooserLists::read(connection, [&](int done, int all) {
+            steps << done;
+            total = all;
+            return true;
+        });
+        QVERIFY(lists);
+        QCOMPARE(lists->classCodesOf(), batch::BatchDocument::classCodes(school));
+        QCOMPARE(lists->teachersWithLessons, batch::BatchDocument::teachersWithLessons(school));
+        QCOMPARE(lists->teachersWithLessons.size(), 33);
+        QVERIFY(lists->classCodes.contains(QStringLiteral("8.1")));
+        QVERIFY(steps.size() > 5);
+        QCOMPARE(steps.first(), 0);
+        QCOMPARE(steps.last(), total);
+        QVERIFY(std::is_sorted(steps.cbegin(), steps.cend()));
+
+        for (int stopAt : {0, 2, int(steps.size()) - 1}) {
+            int calls = 0;
+            QVERIFY(!exporting::ChooserLists::read(connection, [&](int, int) { return calls++ < stopAt; }));
+            QCOMPARE(calls, stopAt + 1);
+        }
+    }
 };
 
 } // namespace

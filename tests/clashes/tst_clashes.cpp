@@ -8,6 +8,11 @@
 #include "data/AppFolder.h"
 #include "data/Connection.h"
 
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
 #include <memory>
 
 using clashes::Clashes;
@@ -47,6 +52,157 @@ QStringList describeFree(const QList<clashes::FreeTeacher> &rows)
 }
 
 const QString kZhou = QStringLiteral("周明远");
+
+// The engine's case-blind comparison folds ASCII letters only.
+QString asciiFolded(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    }
+    return out;
+}
+
+// The rules worked out from the stored rows by hand: the staff once per
+// name trimmed (first entry's spelling and place), a lesson a trclass row
+// meeting a classarray row of its class and subject, each lesson once.
+struct Reference
+{
+    struct Staff
+    {
+        QString name;
+        QSet<QString> lessons; // "class|subject|weekday|period", folded
+    };
+    QList<Staff> staff; // in staff order
+
+    explicit Reference(TempDatabase &db)
+    {
+        QHash<QString, int> byKey;
+        for (const QVariantList &row : db.rows(QStringLiteral("select cTrName from teacher order by rowid"))) {
+            const QString name = row.at(0).toString().trimmed();
+            if (name.isEmpty() || byKey.contains(asciiFolded(name)))
+                continue;
+            byKey.insert(asciiFolded(name), int(staff.size()));
+            staff.append({name, {}});
+        }
+        const auto slotRows = db.rows(QStringLiteral("select cclasscode, csjname, itimew, itimen from classarray"));
+        for (const QVariantList &t : db.rows(QStringLiteral("select cclasscode, csubject, cteacher from trclass"))) {
+            const auto who = byKey.constFind(asciiFolded(t.at(2).toString()));
+            if (who == byKey.constEnd())
+                continue;
+            for (const QVariantList &a : slotRows) {
+                if (asciiFolded(a.at(0).toString()) == asciiFolded(t.at(0).toString())
+                    && asciiFolded(a.at(1).toString()) == asciiFolded(t.at(1).toString()))
+                    staff[*who].lessons.insert(asciiFolded(QStringLiteral("%1|%2|%3|%4").arg(
+                        t.at(0).toString(), t.at(1).toString(), a.at(2).toString(), a.at(3).toString())));
+            }
+        }
+    }
+
+    // "teacher|weekday|period|class subject,…" with the lessons folded.
+    QStringList clashes() const
+    {
+        QStringList out;
+        for (const Staff &s : staff) {
+            QMap<std::pair<int, int>, QList<Lesson>> bySlot;
+            for (const QString &lesson : s.lessons) {
+                const QStringList f = lesson.split(u'|');
+                bySlot[{f.at(2).toInt(), f.at(3).toInt()}].append({f.at(0), f.at(1)});
+            }
+            for (auto it = bySlot.begin(); it != bySlot.end(); ++it) {
+                if (it->size() < 2)
+                    continue;
+                std::sort(it->begin(), it->end(), [](const Lesson &a, const Lesson &b) {
+                    if (Clashes::classCodeLess(a.classCode, b.classCode) != Clashes::classCodeLess(b.classCode, a.classCode))
+                        return Clashes::classCodeLess(a.classCode, b.classCode);
+                    return a.subject < b.subject;
+                });
+                out << QStringLiteral("%1|%2|%3|%4").arg(s.name).arg(it.key().first).arg(it.key().second)
+                           .arg(describeLessons(*it).join(u','));
+            }
+        }
+        return out;
+    }
+
+    // "teacher day week" of the staff free then.
+    QStringList free(int weekday, int period) const
+    {
+        QStringList out;
+        for (const Staff &s : staff) {
+            int day = 0;
+            bool busy = false;
+            for (const QString &lesson : s.lessons) {
+                const QStringList f = lesson.split(u'|');
+                if (f.at(2).toInt() != weekday)
+                    continue;
+                ++day;
+                busy = busy || period == 0 || f.at(3).toInt() == period;
+            }
+            if (!busy)
+                out << QStringLiteral("%1 %2 %3").arg(s.name).arg(day).arg(s.lessons.size());
+        }
+        return out;
+    }
+};
+
+// The clash rows with their lessons folded, to set beside the reference.
+QStringList folded(const QList<clashes::SchoolClash> &rows)
+{
+    QStringList out;
+    for (const clashes::SchoolClash &c : rows) {
+        QList<Lesson> lessons;
+        for (const Lesson &l : c.lessons)
+            lessons.append({asciiFolded(l.classCode), asciiFolded(l.subject)});
+        out << QStringLiteral("%1|%2|%3|%4").arg(c.teacher).arg(c.weekday).arg(c.period).arg(describeLessons(lessons).join(u','));
+    }
+    return out;
+}
+
+// A school of odd rows, the same every run: names with blanks, in other
+// cases, twice, blank, or off the list; classes and subjects in other cases;
+// rows stored twice; slots outside the week.
+void plantOddSchool(TempDatabase &db, int staffCount)
+{
+    QRandomGenerator random(20261222);
+    QStringList names;
+    for (int i = 0; i < staffCount; ++i)
+        names << QStringLiteral("Teacher%1").arg(i, 3, 10, QLatin1Char('0'));
+    QStringList staff;
+    for (int i = 0; i < staffCount; ++i) {
+        const QString name = names.at(i);
+        switch (i % 7) {
+        case 1: staff << QStringLiteral("  ") + name + QStringLiteral("\t"); break;
+        case 2: staff << name.toUpper() << name; break; // twice, in two cases
+        case 3: staff << QString() << name; break;
+        case 4: if (i % 2) continue; staff << name; break; // some never listed
+        default: staff << name;
+        }
+    }
+    // Staff order is not name order.
+    std::shuffle(staff.begin(), staff.end(), random);
+    QVERIFY(plantStaff(db, staff));
+    const QStringList subjects{"数学", "English", "Art", "体育"};
+    QStringList lessons;
+    for (int i = 0; i < std::max(staffCount * 3, 120); ++i) {
+        QString teacher = names.at(random.bounded(staffCount));
+        if (random.bounded(5) == 0)
+            teacher = teacher.toLower();
+        if (random.bounded(17) == 0)
+            teacher = QStringLiteral("Ghost");
+        QString classCode = QStringLiteral("%1.%2").arg(1 + random.bounded(3)).arg(1 + random.bounded(12));
+        QString subject = subjects.at(random.bounded(subjects.size()));
+        if (random.bounded(6) == 0)
+            subject = subject.toUpper();
+        const int weekday = 1 + random.bounded(random.bounded(20) == 0 ? 6 : 5);
+        const int period = 1 + random.bounded(3); // crowded: clashes come often
+        const QString lesson = QStringLiteral("%1|%2|%3|%4|%5").arg(classCode, subject, teacher).arg(weekday).arg(period);
+        lessons << lesson;
+        if (random.bounded(9) == 0)
+            lessons << lesson;
+    }
+    QVERIFY(plantLessons(db, lessons));
+}
 
 } // namespace
 
@@ -322,6 +478,75 @@ private slots:
                                      "1.3|Art|Wang|6|1"}));
         Clashes clashes = open();
         QCOMPARE(describeFree(clashes.freeTeachers(weekday, period)), expected);
+    }
+
+    // Read a part of the staff at a time, the school's clashes and free
+    // teachers are the ones the rules give for the whole school at once.
+    void wholeSchoolReadsFollowTheRules_data()
+    {
+        QTest::addColumn<int>("staffCount");
+        QTest::newRow("fewer names than parts") << 12;
+        QTest::newRow("several names a part") << 150;
+    }
+
+    void wholeSchoolReadsFollowTheRules()
+    {
+        QFETCH(int, staffCount);
+        plantOddSchool(*m_db, staffCount);
+        if (QTest::currentTestFailed())
+            return;
+        const Reference reference(*m_db);
+        Clashes clashes = open();
+        const QStringList expected = reference.clashes();
+        QVERIFY(expected.size() > 3);
+        QCOMPARE(folded(clashes.schoolClashes()), expected);
+        int calls = 0;
+        const auto counted = [&calls](int, int) { return ++calls > 0; };
+        QCOMPARE(folded(*clashes.schoolClashes(counted)), expected);
+        QVERIFY(calls > 1);
+        // Periods 1 to 3 are crowded; nobody teaches in period 7.
+        for (const auto &[weekday, period] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{4, 0}, std::pair{5, 7}}) {
+            const QStringList free = reference.free(weekday, period);
+            QCOMPARE(describeFree(clashes.freeTeachers(weekday, period)), free);
+            QCOMPARE(describeFree(*clashes.freeTeachers(weekday, period, counted)), free);
+        }
+    }
+
+    // The progress goes up to the staff names read; a false answer stops
+    // the read, which then gives nothing rather than a part.
+    void wholeSchoolReadsTellProgressAndStop_data()
+    {
+        QTest::addColumn<bool>("clashList");
+        QTest::newRow("clash list") << true;
+        QTest::newRow("free teachers") << false;
+    }
+
+    void wholeSchoolReadsTellProgressAndStop()
+    {
+        QFETCH(bool, clashList);
+        plantOddSchool(*m_db, 150);
+        if (QTest::currentTestFailed())
+            return;
+        Clashes clashes = open();
+        const int names = int(Reference(*m_db).staff.size());
+        auto read = [&](const clashes::Progress &progress) {
+            return clashList ? clashes.schoolClashes(progress).has_value()
+                             : clashes.freeTeachers(2, 1, progress).has_value();
+        };
+        QList<int> done;
+        QVERIFY(read([&](int d, int total) {
+            done << d;
+            return total == names;
+        }));
+        QVERIFY(done.size() > 10);
+        QCOMPARE(done.first(), 0);
+        QCOMPARE(done.last(), names);
+        QVERIFY(std::is_sorted(done.cbegin(), done.cend()));
+        for (int stopAt : {0, 3, int(done.size()) - 1}) {
+            int calls = 0;
+            QVERIFY(!read([&](int, int) { return calls++ < stopAt; }));
+            QCOMPARE(calls, stopAt + 1);
+        }
     }
 
     void classCodeOrder()

@@ -15,11 +15,13 @@
 #include "shell/Forms.h"
 #include "shell/MainMenuWindow.h"
 #include "shell/ShellWindows.h"
+#include "shell/WorkProgress.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -80,6 +82,8 @@ private slots:
 
     void cleanup()
     {
+        shell::WorkProgress::setShowAfter(400);
+        shell::WorkProgress::setStepObserver({});
         discardAllWindows();
         m_db.reset();
     }
@@ -301,6 +305,70 @@ private slots:
         QTest::mouseClick(w->Command1, Qt::LeftButton);
         QCOMPARE(topRows(w->List1), expected);
         QVERIFY(w->Label3->text().contains(QStringLiteral("空闲教师 %1 位").arg(expected.size())));
+    }
+
+    // A fill that is not done at once shows how far it has come; 取消 leaves
+    // the list empty and saying so, and the window's button reads it whole.
+    void aLongFillShowsProgressAndCanBeCancelled_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("filled");
+        QTest::newRow("clash list") << "全校重课一览" << QStringList{QStringLiteral("周明远|星期二|1|1.1班 数学、1.2班 数学")};
+        QTest::newRow("free teachers")
+            << "空闲教师查询" // asked again for Friday, all day
+            << QStringList{"周明远|0|21", "赵文博|0|20", "郑佳怡|0|20", "高思源|0|20", "冯若溪|0|5"};
+    }
+
+    void aLongFillShowsProgressAndCanBeCancelled()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, filled);
+        fillSampleSchool(m_db->folder());
+        // Every fill counts as long: the dialog is due at its first step.
+        shell::WorkProgress::setShowAfter(0);
+        bool cancel = true;
+        QList<int> steps;
+        int total = -1;
+        QString label;
+        shell::WorkProgress::setStepObserver([&](shell::WorkProgress &progress, int done, int all) {
+            QProgressDialog *dialog = progress.dialog();
+            QVERIFY(dialog && dialog->isVisible());
+            steps << done;
+            total = all;
+            label = dialog->labelText();
+            if (cancel && done == 2)
+                QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
+        });
+        shell::Form *form = openFromMenu(entry);
+        QVERIFY(form);
+        auto *list = form->findChild<QTreeWidget *>(QStringLiteral("List1"));
+        auto *refill = form->findChild<QPushButton *>(QStringLiteral("Command1"));
+        auto *clashList = qobject_cast<ClashListWindow *>(form);
+        QLabel *said = clashList ? clashList->Label1 : form->findChild<QLabel *>(QStringLiteral("Label3"));
+        QVERIFY(list && refill && said);
+        QCOMPARE(steps, (QList<int>{0, 1, 2}));
+        QCOMPARE(total, 12); // the sample school's staff, a part each
+        QVERIFY2(label.startsWith(QStringLiteral("正在")), qPrintable(label));
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QVERIFY2(said->text().startsWith(QStringLiteral("已取消")), qPrintable(said->text()));
+        if (clashList) {
+            QVERIFY(!clashList->Command2->isEnabled()); // no half list to print
+            QVERIFY(clashList->clashRows().isEmpty());
+        }
+        QVERIFY(m_ui.messages.isEmpty());
+
+        cancel = false;
+        steps.clear();
+        if (auto *free = qobject_cast<FreeTeachersWindow *>(form))
+            free->Combo1->setCurrentIndex(4);
+        QTest::mouseClick(refill, Qt::LeftButton);
+        QCOMPARE(steps.size(), 13);
+        QCOMPARE(steps.last(), 12);
+        QCOMPARE(topRows(list), filled);
+        QVERIFY2(!said->text().contains(QStringLiteral("取消")), qPrintable(said->text()));
+        if (clashList)
+            QVERIFY(clashList->Command2->isEnabled());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 };
 

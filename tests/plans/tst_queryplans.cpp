@@ -11,9 +11,10 @@
 //   window's rows) is one pass over the names by nature; it may scan
 //   teacher, never trclass or classarray;
 // - whole-school work (the school's clash list, the free teachers of a
-//   period, the school timetable behind the exports, the automatic
-//   arrangement's read, the staff import's name check) reads every row by
-//   design; its statements are planned and printed, not held to a rule.
+//   period, the school timetable behind the exports, the batch window's
+//   lists, the automatic arrangement's read, the staff import's name check)
+//   reads every row by design; its statements are planned and printed, not
+//   held to a rule.
 
 #include "SchoolGenerator.h"
 #include "TempDatabase.h"
@@ -28,6 +29,7 @@
 #include "domain/SubjectList.h"
 #include "domain/TeacherWeek.h"
 #include "domain/WorkTables.h"
+#include "export/ChooserLists.h"
 #include "export/SchoolTimetable.h"
 #include "planning/AutoArrange.h"
 #include "planning/ClassPlanStore.h"
@@ -330,6 +332,7 @@ private slots:
             clashes.schoolClashes();
             clashes.freeTeachers(3, 4);
             exporting::SchoolTimetable::read(*m_conn);
+            exporting::ChooserLists::read(*m_conn);
             planning::readArrangement(*m_conn, planning::Scope::Class, aClass());
             staffimport::StaffImport(*m_conn).staffNames();
         });
