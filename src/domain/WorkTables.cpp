@@ -64,7 +64,9 @@ db::Query &runOn(db::Connection &connection, const QString &sql, const QVariantL
     return session.run(session.dialect().translate(sql), params);
 }
 
-Lessons classLessonsOn(db::Connection &connection, const QString &classCode)
+// A class's lessons by period; withCode = false leaves each lesson's class
+// code empty, for the class's own week, which never shows it.
+Lessons classLessonsOn(db::Connection &connection, const QString &classCode, bool withCode = true)
 {
     db::Query &query = runOn(connection, kClassLessons, {classCode});
     const auto text = [&query](int column) {
@@ -73,7 +75,7 @@ Lessons classLessonsOn(db::Connection &connection, const QString &classCode)
     };
     Lessons lessons;
     while (query.next())
-        lessons.append({text(0), text(1), query.value(2).toInt(), query.value(3).toInt()});
+        lessons.append({withCode ? text(0) : QString(), text(1), query.value(2).toInt(), query.value(3).toInt()});
     return lessons;
 }
 
@@ -149,7 +151,7 @@ QStringList WorkTables::teacherTableFields()
 
 QList<QVariantList> WorkTables::classPeriodRows(const QString &classCode) const
 {
-    return classRowsOf(classLessonsOn(m_reader, classCode));
+    return classRowsOf(classLessonsOn(m_reader, classCode, false));
 }
 
 QList<QVariantList> WorkTables::teacherPeriodRows(const QString &teacher) const
@@ -160,7 +162,7 @@ QList<QVariantList> WorkTables::teacherPeriodRows(const QString &teacher) const
 void WorkTables::fillClassTable(const QString &classCode)
 {
     rewrite(m_writer, kEmptyClassTable, kInsertClassPeriod,
-            [&] { return classRowsOf(classLessonsOn(m_writer, classCode)); });
+            [&] { return classRowsOf(classLessonsOn(m_writer, classCode, false)); });
 }
 
 void WorkTables::fillTeacherTable(const QString &teacher)
