@@ -451,7 +451,9 @@ private:
     // path the check has just taken, the journal's header through the
     // engine's handle on it (it never locks the journal: reading it by its
     // path would do as well, at the cost of opening it each time).
-    FileState readState(const FileStamp &stamp) const
+    // journalChecked: the journal at the path was just found to be the one
+    // the session knows, and so the one the engine holds open.
+    FileState readState(const FileStamp &stamp, bool journalChecked) const
     {
         FileState state;
         sqlite3_file *file = nullptr;
@@ -464,15 +466,15 @@ private:
         state.indexMarks = indexMarks(&state.copiedMark);
         state.size = stamp.size;
         state.changedNs = stamp.changedNs;
-        state.journalHead = journalHead();
+        state.journalHead = journalHead(journalChecked);
         return state;
     }
-    FileState readState() const { return readState(FileStamp::of(m_path)); }
+    FileState readState() const { return readState(FileStamp::of(m_path), false); }
 
-    QByteArray journalHead() const
+    QByteArray journalHead(bool journalChecked) const
     {
         sqlite3_file *journal = nullptr;
-        if (m_handle && sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK
+        if ((journalChecked || m_journalId.stillAtLocal(m_journalName)) && m_handle && sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK
             && journal && journal->pMethods) {
             unsigned char head[32];
             // Only the engine's -wal begins so; a rollback journal, or a
@@ -527,7 +529,7 @@ private:
             m_journalId = FileIdentity::ofLocal(m_journalName);
             m_indexId = FileIdentity::of(m_path + QStringLiteral("-shm"));
             if (m_journalId.valid() && !lastSeen().contains(m_path))
-                lastSeen()[m_path] = readState();
+                lastSeen()[m_path] = readState(FileStamp::of(m_path), true);
         }
     }
 
@@ -545,7 +547,7 @@ private:
         else if (m_journalId.valid() && !m_journalId.stillAtLocal(m_journalName))
             what = QStringLiteral("the journal (-wal) was removed or replaced");
         else if (m_journalId.valid()) {
-            const FileState state = readState(stamp);
+            const FileState state = readState(stamp, true);
             if (state.writtenOver(lastSeen().value(m_path)))
                 what = QStringLiteral("the file was written over in place");
             else

@@ -265,12 +265,16 @@ private slots:
             // The file back to a rollback journal, and a connection that
             // cannot turn it to a -wal again.
             m_reader.reset();
-            m_db->closeConnection();
-            db::Query &mode = m_writer->session().run(QStringLiteral("PRAGMA journal_mode=DELETE"));
-            QVERIFY(mode.next());
-            QCOMPARE(mode.value(0).toString(), QStringLiteral("delete"));
-            mode.finish();
             m_writer.reset();
+            m_db->closeConnection();
+            sqlite3 *handle = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_db->filePath()).constData(), &handle, SQLITE_OPEN_READWRITE,
+                                     nullptr),
+                     SQLITE_OK);
+            const int rc = sqlite3_exec(handle, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(handle);
+            QCOMPARE(rc, SQLITE_OK);
+            QVERIFY(!QFile::exists(m_db->filePath() + QStringLiteral("-wal")));
             SyncCountingVfs::withoutSharedMemory = true;
             m_writer = opened();
             SyncCountingVfs::withoutSharedMemory = false;
