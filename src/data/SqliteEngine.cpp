@@ -377,8 +377,12 @@ private:
     SqliteQuery &prepared(const QString &sql)
     {
         auto it = m_prepared.find(sql);
-        if (it == m_prepared.end())
+        if (it == m_prepared.end()) {
+            // Preparing is when the engine takes a new setting (see below).
+            if (sql.contains(QLatin1String("synchronous"), Qt::CaseInsensitive))
+                m_level = -1;
             it = m_prepared.emplace(sql, std::make_unique<SqliteQuery>(m_handle, sql, m_path)).first;
+        }
         return *it->second;
     }
 
@@ -402,9 +406,13 @@ private:
     }
 
     // The engine reads and sets this pragma while it prepares the
-    // statement, so neither is kept prepared.
+    // statement, so neither is kept prepared; the level is known from the
+    // last time this session read or set it, until a statement naming the
+    // pragma is prepared.
     int synchronousLevel()
     {
+        if (m_level >= 0)
+            return m_level;
         sqlite3_stmt *stmt = nullptr;
         int level = -1;
         const int rc = sqlite3_prepare_v2(m_handle, "PRAGMA synchronous", -1, &stmt, nullptr);
@@ -413,14 +421,17 @@ private:
         sqlite3_finalize(stmt);
         if (rc != SQLITE_OK)
             failOn(rc, QStringLiteral("PRAGMA synchronous"));
+        m_level = level;
         return level;
     }
     void setSynchronous(int level)
     {
         const QByteArray sql = "PRAGMA synchronous=" + QByteArray::number(level);
+        m_level = -1;
         const int rc = sqlite3_exec(m_handle, sql.constData(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             failOn(rc, QString::fromLatin1(sql));
+        m_level = level;
     }
     [[noreturn]] void failOn(int rc, const QString &sql) const
     {
@@ -578,6 +589,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<SqliteQuery>> m_prepared;
     Durability m_durability = Durability::Durable;
     int m_restoreLevel = -1;
+    int m_level = -1;
     FileIdentity m_fileId;
     FileIdentity m_journalId;
     FileIdentity m_indexId;
