@@ -485,8 +485,10 @@ private:
     QByteArray journalHead(bool journalChecked) const
     {
         sqlite3_file *journal = nullptr;
-        if ((journalChecked || m_journalId.stillAtLocal(m_journalName)) && m_handle && sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK
-            && journal && journal->pMethods) {
+        const bool engineHoldsIt = journalChecked || m_journalId.stillAtLocal(m_journalName);
+        if (engineHoldsIt && m_handle
+            && sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal
+            && journal->pMethods) {
             unsigned char head[32];
             // Only the engine's -wal begins so; a rollback journal, or a
             // shorter journal (just made, not yet written), is read by its
