@@ -19,12 +19,12 @@ QByteArray sqlite(const QString &windowSql)
 const auto &arrangementSql = domain::ClassArrangement::statements;
 } // namespace
 
-RawSqlite::RawSqlite(const QString &path, const char *synchronous)
+RawSqlite::RawSqlite(const QString &path)
 {
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the database");
     sqlite3_busy_timeout(m_db, 5000);
-    exec((QByteArray("PRAGMA synchronous=") + synchronous).constData());
+    exec("PRAGMA synchronous=FULL");
     m_subjects = prepare(sqlite(QStringLiteral("select * from subject")));
     m_teacherOf = prepare(sqlite(arrangementSql().teacherOfSubject));
     m_subjectOf = prepare(sqlite(arrangementSql().subjectOfSlot));
@@ -184,11 +184,8 @@ int RawSqlite::queryTeacher(const QString &name)
     return rows;
 }
 
-void RawSqlite::fillClassReport(const QString &code)
+void RawSqlite::readClassCells(const QString &code, QString (&cells)[10][5])
 {
-    exec("BEGIN IMMEDIATE");
-    step(m_deleteCT);
-    QString cells[10][5];
     bindText(m_classRows, 1, code);
     while (sqlite3_step(m_classRows) == SQLITE_ROW) {
         const int weekday = sqlite3_column_int(m_classRows, 1);
@@ -198,21 +195,10 @@ void RawSqlite::fillClassReport(const QString &code)
                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_classRows, 3)));
     }
     sqlite3_reset(m_classRows);
-    for (int p = 0; p < 10; ++p) {
-        sqlite3_bind_int(m_insertCT, 1, p + 1);
-        for (int w = 0; w < 5; ++w)
-            bindText(m_insertCT, w + 2, cells[p][w].isEmpty() ? QStringLiteral(" ") : cells[p][w]);
-        step(m_insertCT);
-    }
-    exec("COMMIT");
 }
 
-void RawSqlite::fillTeacherReport(const QString &name)
+void RawSqlite::readTeacherCells(const QString &name, QString (&subjects)[10][5], QString (&classes)[10][5])
 {
-    exec("BEGIN IMMEDIATE");
-    step(m_deleteTT);
-    QString subjects[10][5];
-    QString classes[10][5];
     bindText(m_teacherRows, 1, name);
     bindText(m_teacherRows, 2, name);
     while (sqlite3_step(m_teacherRows) == SQLITE_ROW) {
@@ -226,6 +212,68 @@ void RawSqlite::fillTeacherReport(const QString &name)
         }
     }
     sqlite3_reset(m_teacherRows);
+}
+
+int RawSqlite::classReportRows(const QString &code)
+{
+    QString cells[10][5];
+    readClassCells(code, cells);
+    int filled = 0;
+    for (auto &period : cells) {
+        for (QString &cell : period) {
+            filled += cell.isEmpty() ? 0 : 1;
+            if (cell.isEmpty())
+                cell = QStringLiteral(" ");
+        }
+    }
+    return filled;
+}
+
+int RawSqlite::teacherReportRows(const QString &name)
+{
+    QString subjects[10][5];
+    QString classes[10][5];
+    readTeacherCells(name, subjects, classes);
+    int filled = 0;
+    for (int p = 0; p < 10; ++p) {
+        for (int w = 0; w < 5; ++w) {
+            filled += subjects[p][w].isEmpty() ? 0 : 1;
+            if (subjects[p][w].isEmpty())
+                subjects[p][w] = QStringLiteral(" ");
+            if (classes[p][w].isEmpty())
+                classes[p][w] = QStringLiteral(" ");
+        }
+    }
+    return filled;
+}
+
+// A work table is rewritten before every report: the program commits it
+// without waiting for the disk (safe with the -wal), and so does this.
+void RawSqlite::fillClassReport(const QString &code)
+{
+    exec("PRAGMA synchronous=NORMAL");
+    exec("BEGIN IMMEDIATE");
+    step(m_deleteCT);
+    QString cells[10][5];
+    readClassCells(code, cells);
+    for (int p = 0; p < 10; ++p) {
+        sqlite3_bind_int(m_insertCT, 1, p + 1);
+        for (int w = 0; w < 5; ++w)
+            bindText(m_insertCT, w + 2, cells[p][w].isEmpty() ? QStringLiteral(" ") : cells[p][w]);
+        step(m_insertCT);
+    }
+    exec("COMMIT");
+    exec("PRAGMA synchronous=FULL");
+}
+
+void RawSqlite::fillTeacherReport(const QString &name)
+{
+    exec("PRAGMA synchronous=NORMAL");
+    exec("BEGIN IMMEDIATE");
+    step(m_deleteTT);
+    QString subjects[10][5];
+    QString classes[10][5];
+    readTeacherCells(name, subjects, classes);
     for (int p = 0; p < 10; ++p) {
         sqlite3_bind_int(m_insertTT, 1, p + 1);
         for (int w = 0; w < 5; ++w) {
@@ -235,4 +283,5 @@ void RawSqlite::fillTeacherReport(const QString &name)
         step(m_insertTT);
     }
     exec("COMMIT");
+    exec("PRAGMA synchronous=FULL");
 }

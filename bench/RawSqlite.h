@@ -7,11 +7,13 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // The statements the windows run, straight on SQLite's C API: prepared once,
-// same indexes, same commits. The yardstick for the program's own paths.
+// same indexes, same commits (durable, and the work tables' of scratch
+// durability: synchronous=NORMAL for just that transaction, as the program
+// does). The yardstick for the program's own paths.
 class RawSqlite
 {
 public:
-    explicit RawSqlite(const QString &path, const char *synchronous = "FULL");
+    explicit RawSqlite(const QString &path);
     ~RawSqlite();
     RawSqlite(const RawSqlite &) = delete;
     RawSqlite &operator=(const RawSqlite &) = delete;
@@ -29,12 +31,17 @@ public:
     void fillClassReport(const QString &code);
     // The teacher report's work table, likewise.
     void fillTeacherReport(const QString &name);
+    // The same rows read and laid out as the ten periods, no table written.
+    int classReportRows(const QString &code);
+    int teacherReportRows(const QString &name);
 
 private:
     sqlite3_stmt *prepare(const QByteArray &sql);
     void exec(const char *sql);
     void bindText(sqlite3_stmt *stmt, int index, const QString &text);
     void step(sqlite3_stmt *stmt);
+    void readClassCells(const QString &code, QString (&cells)[10][5]);
+    void readTeacherCells(const QString &name, QString (&subjects)[10][5], QString (&classes)[10][5]);
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_subjects, *m_teacherOf, *m_subjectOf, *m_deleteTeachers, *m_insertTeacher, *m_deleteSlots,

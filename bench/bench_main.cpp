@@ -4,6 +4,7 @@
 // and the real executable from outside under an X server.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tarnwell-bench [--quick] [--fresh] [--no-x100]
+//   tarnwell-bench --data-only     the data layer's rows alone: no windows, no real program, no X server
 //
 // Paired: each round times the program's path and then the raw one (the
 // order turning every round), so both see the same machine; a row shows the
@@ -233,22 +234,20 @@ void measure(Table &table, const QString &folder, const School &school, bool wit
     }
     paired(table, "class report fill, data layer", [&] { tables.fillClassTable(nextClass()); },
            [&] { raw.fillClassReport(nextClass()); });
-    {
-        // The fills commit durably; here both sides skip the disk's sync, which
-        // leaves what the program itself adds to the statements.
-        db::Connection lazyWriter;
-        lazyWriter.Open(db::windowConnectionString(folder));
-        lazyWriter.session().run(QStringLiteral("PRAGMA synchronous=OFF")).finish();
-        domain::WorkTables lazyTables(conn, lazyWriter);
-        RawSqlite lazyRaw(db::databaseFilePath(folder), "OFF");
-        for (int t = 0; t < 3; ++t) {
-            const QString name = teachers.at(t);
-            paired(table, std::string("teacher report fill, no sync, ") + kWhich[t],
-                   [&] { lazyTables.fillTeacherTable(name); }, [&] { lazyRaw.fillTeacherReport(name); });
-        }
-        paired(table, "class report fill, no sync", [&] { lazyTables.fillClassTable(nextClass()); },
-               [&] { lazyRaw.fillClassReport(nextClass()); });
+    // The fills commit their work table without waiting for the disk, on
+    // both sides alike, so the rows above still include what the file
+    // system charges for the writes. These read the same rows and lay out
+    // the ten periods without writing them (what printing many reports at
+    // once pays per report): the program's own cost beside the statement's.
+    for (int t = 0; t < 3; ++t) {
+        const QString name = teachers.at(t);
+        paired(table, std::string("teacher report rows, no table written, ") + kWhich[t],
+               [&] { g_sink<int> = int(tables.teacherPeriodRows(name).size()); },
+               [&] { g_sink<int> = raw.teacherReportRows(name); });
     }
+    paired(table, "class report rows, no table written",
+           [&] { g_sink<int> = int(tables.classPeriodRows(nextClass()).size()); },
+           [&] { g_sink<int> = raw.classReportRows(nextClass()); });
 
     if (!withWindows)
         return;
@@ -344,9 +343,10 @@ int main(int argc, char *argv[])
     shell::setUi(&g_ui);
     registerAllWindows(shell::forms());
 
-    bool quick = false, fresh = false, huge = true, realOnly = false;
+    bool quick = false, fresh = false, huge = true, realOnly = false, dataOnly = false;
     for (int i = 1; i < argc; ++i) {
         realOnly |= std::strcmp(argv[i], "--real-only") == 0;
+        dataOnly |= std::strcmp(argv[i], "--data-only") == 0;
         quick |= std::strcmp(argv[i], "--quick") == 0;
         fresh |= std::strcmp(argv[i], "--fresh") == 0;
         huge &= std::strcmp(argv[i], "--no-x100") != 0;
@@ -375,9 +375,13 @@ int main(int argc, char *argv[])
         const School school = schoolAt(folder, size.shape, fresh);
         Table table{size.label, {}, {}};
         if (!realOnly)
-            measure(table, folder, school, true);
-        std::fprintf(stderr, "  the real program...\n");
-        table.real = measureRealProgram(QCoreApplication::applicationDirPath(), folder);
+            measure(table, folder, school, !dataOnly);
+        if (dataOnly) {
+            table.real.note = QStringLiteral("not measured (--data-only)");
+        } else {
+            std::fprintf(stderr, "  the real program...\n");
+            table.real = measureRealProgram(QCoreApplication::applicationDirPath(), folder);
+        }
         tables.push_back(std::move(table));
     }
 

@@ -66,6 +66,13 @@ public:
     virtual QString trimmed(const QString &expression) const = 0;
 };
 
+// What a transaction's commit promises. Durable: once commit() returns, the
+// change survives a power cut. Scratch: the change may be lost to a power
+// cut (never half of it, and never at the cost of the database), for rows
+// the program rewrites from the lessons before each use, such as the report
+// work tables; the next durable commit makes it lasting too.
+enum class Durability { Durable, Scratch };
+
 class Session
 {
 public:
@@ -85,11 +92,14 @@ public:
     virtual qint64 lastInsertId() const = 0;
 
     // begin() takes the write lock at once, so that a busy database fails
-    // here and not half way through a rewrite. Throws DbError.
-    virtual void begin() = 0;
+    // here and not half way through a rewrite. A change outside any
+    // transaction is durable. Throws DbError.
+    virtual void begin(Durability durability = Durability::Durable) = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
     virtual bool inTransaction() const = 0;
+    // What the open transaction's commit promises (Durable when none is open).
+    virtual Durability durability() const = 0;
 
     // The table's columns in table order; empty when there is no such table.
     virtual QStringList columnsOf(const QString &table) = 0;

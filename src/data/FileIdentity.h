@@ -6,6 +6,8 @@
 
 namespace db {
 
+struct FileStamp;
+
 // Which file a path named when it was looked at: the device and the file
 // number, so that a file renamed, deleted or copied anew into its place is
 // told from the one still open.
@@ -14,10 +16,15 @@ class FileIdentity
 public:
     // Invalid when nothing is at the path.
     static FileIdentity of(const QString &path);
+    // The same for a path already in the system's encoding
+    // (QFile::encodeName); the one look at the file also fills stamp when
+    // given: its size and time of change.
+    static FileIdentity ofLocal(const QByteArray &localPath, FileStamp *stamp = nullptr);
 
     bool valid() const { return m_valid; }
     // True while the path still names this very file.
     bool stillAt(const QString &path) const;
+    bool stillAtLocal(const QByteArray &localPath) const;
 
     bool operator==(const FileIdentity &other) const = default;
 
@@ -40,6 +47,11 @@ struct FileState
     qint64 changedNs = 0;
     QByteArray journalHead;
     QByteArray copiedMark;
+    // The journal index's generation and checkpoint mark as they stood when
+    // the rest was read: while both stay the same, no checkpoint has written
+    // the file and the journal has not started anew, so what was read still
+    // describes the file as this process left it. Not compared.
+    QByteArray indexMarks;
 
     // Filled by the engine's session through its own handle on the file:
     // opening and closing another descriptor of the file or its index

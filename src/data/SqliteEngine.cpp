@@ -58,6 +58,48 @@ const SqliteDialect &dialectInstance()
     return dialect;
 }
 
+// True when the bytes are well-formed UTF-8 holding none of the two
+// characters the engine's conversion to UTF-16 replaces (U+FFFE, U+FFFF):
+// read either way, such text gives the same characters.
+bool readsAlike(const char *text, int size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    const unsigned char *end = p + size;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length;
+        char32_t code;
+        if (c >= 0xc2 && c <= 0xdf) {
+            length = 2;
+            code = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            length = 3;
+            code = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3f);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code == 0xfffe || code == 0xffff)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
 // One prepared statement on the engine's own interface: binding and
 // stepping it again costs next to nothing, which matters where a window
 // runs sixty lookups a click.
@@ -127,6 +169,13 @@ public:
             return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
                                        sqlite3_column_bytes(m_stmt, column)));
         default: {
+            // The stored bytes straight, when they are text the engine's own
+            // conversion would read the same way; anything odd goes through
+            // that conversion, as it always did.
+            const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+            const int size = sqlite3_column_bytes(m_stmt, column);
+            if (utf8 && readsAlike(utf8, size))
+                return QVariant(QString::fromUtf8(utf8, size));
             const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_stmt, column));
             const int bytes = sqlite3_column_bytes16(m_stmt, column);
             return QVariant(QString::fromUtf16(text, bytes / qsizetype(sizeof(char16_t))));
@@ -218,8 +267,11 @@ public:
         }
         sqlite3_extended_result_codes(m_handle, 1);
         sqlite3_busy_timeout(m_handle, 5000);
-        if (path != QLatin1String(":memory:"))
-            m_fileId = FileIdentity::of(path);
+        if (path != QLatin1String(":memory:")) {
+            m_fileName = QFile::encodeName(path);
+            m_journalName = QFile::encodeName(path + QStringLiteral("-wal"));
+            m_fileId = FileIdentity::ofLocal(m_fileName);
+        }
         if (m_fileId.valid())
             ++sessionsOn()[m_path];
     }
@@ -232,31 +284,44 @@ public:
     {
         if (!m_handle)
             throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is not open"), m_path);
-        auto it = m_prepared.find(sql);
-        if (it == m_prepared.end())
-            it = m_prepared.emplace(sql, std::make_unique<SqliteQuery>(m_handle, sql, m_path)).first;
-        SqliteQuery &query = *it->second;
-        if (query.writes() && !inTransaction())
+        SqliteQuery &query = prepared(sql);
+        const bool changesAlone = query.writes() && !inTransaction();
+        if (changesAlone) {
+            restoreSynchronous();
             checkSameFile();
+        }
         query.run(params);
         noteJournal();
-        if (query.writes() && !inTransaction())
-            lastSeen()[m_path] = readState();
+        if (changesAlone)
+            noteOwnChange();
         return query;
     }
 
     qint64 lastInsertId() const override { return m_handle ? sqlite3_last_insert_rowid(m_handle) : 0; }
 
-    void begin() override
+    void begin(Durability durability) override
     {
+        if (!m_handle)
+            throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is not open"), m_path);
+        restoreSynchronous();
         checkSameFile();
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (durability == Durability::Scratch)
+            lowerSynchronous();
+        try {
+            exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            restoreSynchronousNoThrow();
+            throw;
+        }
+        m_durability = durability;
     }
     void commit() override
     {
         exec(QStringLiteral("COMMIT"));
+        m_durability = Durability::Durable;
+        restoreSynchronousNoThrow();
         if (m_journalId.valid())
-            lastSeen()[m_path] = readState();
+            noteOwnChange();
     }
     void rollback() noexcept override
     {
@@ -266,8 +331,11 @@ public:
         } catch (...) {
             // The engine has rolled back on its own after a failed commit.
         }
+        m_durability = Durability::Durable;
+        restoreSynchronousNoThrow();
     }
     bool inTransaction() const override { return m_handle && sqlite3_get_autocommit(m_handle) == 0; }
+    Durability durability() const override { return inTransaction() ? m_durability : Durability::Durable; }
 
     QStringList columnsOf(const QString &table) override
     {
@@ -306,10 +374,97 @@ public:
     }
 
 private:
+    SqliteQuery &prepared(const QString &sql)
+    {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            // Preparing is when the engine takes a new setting (see below).
+            if (sql.contains(QLatin1String("synchronous"), Qt::CaseInsensitive))
+                m_level = -1;
+            it = m_prepared.emplace(sql, std::make_unique<SqliteQuery>(m_handle, sql, m_path)).first;
+        }
+        return *it->second;
+    }
+
+    // A scratch transaction commits without waiting for the disk, which
+    // only the journal (-wal) makes safe: a power cut then loses the last
+    // commits, never the file. With a rollback journal every commit stays
+    // as the connection set it.
+    void lowerSynchronous()
+    {
+        SqliteQuery &mode = prepared(QStringLiteral("PRAGMA journal_mode"));
+        mode.run({});
+        const bool wal = mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        mode.finish();
+        if (!wal)
+            return;
+        const int level = synchronousLevel();
+        if (level <= kNormal)
+            return;
+        setSynchronous(kNormal);
+        m_restoreLevel = level;
+    }
+
+    // The engine reads and sets this pragma while it prepares the
+    // statement, so neither is kept prepared; the level is known from the
+    // last time this session read or set it, until a statement naming the
+    // pragma is prepared.
+    int synchronousLevel()
+    {
+        if (m_level >= 0)
+            return m_level;
+        sqlite3_stmt *stmt = nullptr;
+        int level = -1;
+        const int rc = sqlite3_prepare_v2(m_handle, "PRAGMA synchronous", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            level = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
+            failOn(rc, QStringLiteral("PRAGMA synchronous"));
+        m_level = level;
+        return level;
+    }
+    void setSynchronous(int level)
+    {
+        const QByteArray sql = "PRAGMA synchronous=" + QByteArray::number(level);
+        m_level = -1;
+        const int rc = sqlite3_exec(m_handle, sql.constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            failOn(rc, QString::fromLatin1(sql));
+        m_level = level;
+    }
+    [[noreturn]] void failOn(int rc, const QString &sql) const
+    {
+        throw DbError(sqliteFailureKind(m_handle, rc), sql + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_handle)),
+                      m_path);
+    }
+
+    // Back to the connection's own setting once a scratch transaction
+    // ended, before any other change is made.
+    void restoreSynchronous()
+    {
+        if (m_restoreLevel < 0)
+            return;
+        setSynchronous(m_restoreLevel);
+        m_restoreLevel = -1;
+    }
+    void restoreSynchronousNoThrow() noexcept
+    {
+        try {
+            restoreSynchronous();
+        } catch (...) {
+            // Tried again before the next change.
+        }
+    }
+
     // The file's header and the journal index's checkpoint mark through the
-    // engine's own handle, the file's size and time from the system, the
-    // journal's header (which the engine never locks) read directly.
-    FileState readState() const
+    // engine's own handles, the file's size and time from the look at the
+    // path the check has just taken, the journal's header through the
+    // engine's handle on it (it never locks the journal: reading it by its
+    // path would do as well, at the cost of opening it each time).
+    // journalChecked: the journal at the path was just found to be the one
+    // the session knows, and so the one the engine holds open.
+    FileState readState(const FileStamp &stamp, bool journalChecked) const
     {
         FileState state;
         sqlite3_file *file = nullptr;
@@ -318,18 +473,65 @@ private:
             char head[100];
             if (file->pMethods->xRead(file, head, int(sizeof head), 0) == SQLITE_OK)
                 state.head = QByteArray(head, int(sizeof head));
-            void volatile *index = nullptr;
-            if (file->pMethods->iVersion >= 2 && file->pMethods->xShmMap
-                && file->pMethods->xShmMap(file, 0, 32768, 0, &index) == SQLITE_OK && index)
-                state.copiedMark = QByteArray(const_cast<const char *>(static_cast<volatile char *>(index)) + 96, 4);
         }
-        const FileStamp stamp = FileStamp::of(m_path);
+        state.indexMarks = indexMarks(&state.copiedMark);
         state.size = stamp.size;
         state.changedNs = stamp.changedNs;
-        QFile journal(m_path + QStringLiteral("-wal"));
-        if (journal.open(QIODevice::ReadOnly))
-            state.journalHead = journal.read(32);
+        state.journalHead = journalHead(journalChecked);
         return state;
+    }
+    FileState readState() const { return readState(FileStamp::of(m_path), false); }
+
+    QByteArray journalHead(bool journalChecked) const
+    {
+        sqlite3_file *journal = nullptr;
+        const bool engineHoldsIt = journalChecked || m_journalId.stillAtLocal(m_journalName);
+        if (engineHoldsIt && m_handle
+            && sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal
+            && journal->pMethods) {
+            unsigned char head[32];
+            // Only the engine's -wal begins so; a rollback journal, or a
+            // shorter journal (just made, not yet written), is read by its
+            // path below, which says how much there is.
+            if (journal->pMethods->xRead(journal, head, int(sizeof head), 0) == SQLITE_OK && head[0] == 0x37
+                && head[1] == 0x7f && head[2] == 0x06 && (head[3] & 0xfe) == 0x82)
+                return QByteArray(reinterpret_cast<const char *>(head), int(sizeof head));
+        }
+        QFile file(m_path + QStringLiteral("-wal"));
+        if (file.open(QIODevice::ReadOnly))
+            return file.read(32);
+        return {};
+    }
+
+    // From the journal index, which the engine keeps mapped: the salts of
+    // the journal's header (new with every fresh start of the journal) and
+    // how far a checkpoint has copied it into the file. Empty without one.
+    QByteArray indexMarks(QByteArray *copiedMark = nullptr) const
+    {
+        sqlite3_file *file = nullptr;
+        if (!m_handle || sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK
+            || !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+            return {};
+        void volatile *index = nullptr;
+        if (file->pMethods->xShmMap(file, 0, 32768, 0, &index) != SQLITE_OK || !index)
+            return {};
+        const char *bytes = const_cast<const char *>(static_cast<volatile char *>(index));
+        if (copiedMark)
+            *copiedMark = QByteArray(bytes + 96, 4);
+        return QByteArray(bytes + 32, 8) + QByteArray(bytes + 96, 4);
+    }
+
+    // After this session's own change: what this process last saw of the
+    // file must describe the file as the change left it. A commit writes
+    // only the journal; the file itself changes only by a checkpoint, and
+    // the journal's header only by its fresh start, and either moves the
+    // index's marks. While they stand, what was seen still holds.
+    void noteOwnChange()
+    {
+        const auto seen = lastSeen().constFind(m_path);
+        if (seen != lastSeen().cend() && !seen->indexMarks.isEmpty() && indexMarks() == seen->indexMarks)
+            return;
+        lastSeen()[m_path] = readState();
     }
 
     // The journal is made with the first read; from then on it is part of
@@ -337,10 +539,10 @@ private:
     void noteJournal()
     {
         if (!m_journalId.valid() && m_fileId.valid()) {
-            m_journalId = FileIdentity::of(m_path + QStringLiteral("-wal"));
+            m_journalId = FileIdentity::ofLocal(m_journalName);
             m_indexId = FileIdentity::of(m_path + QStringLiteral("-shm"));
             if (m_journalId.valid() && !lastSeen().contains(m_path))
-                lastSeen()[m_path] = readState();
+                lastSeen()[m_path] = readState(FileStamp::of(m_path), true);
         }
     }
 
@@ -351,33 +553,45 @@ private:
         if (!m_fileId.valid())
             return;
         QString what;
-        if (!m_fileId.stillAt(m_path))
-            what = QFileInfo::exists(m_path) ? QStringLiteral("the file was replaced") : QStringLiteral("the file was removed");
-        else if (m_journalId.valid() && !m_journalId.stillAt(m_path + QStringLiteral("-wal")))
+        FileStamp stamp;
+        const FileIdentity now = FileIdentity::ofLocal(m_fileName, &stamp);
+        if (now != m_fileId)
+            what = now.valid() ? QStringLiteral("the file was replaced") : QStringLiteral("the file was removed");
+        else if (m_journalId.valid() && !m_journalId.stillAtLocal(m_journalName))
             what = QStringLiteral("the journal (-wal) was removed or replaced");
         else if (m_journalId.valid()) {
-            const FileState now = readState();
-            if (now.writtenOver(lastSeen().value(m_path)))
+            const FileState state = readState(stamp, true);
+            if (state.writtenOver(lastSeen().value(m_path)))
                 what = QStringLiteral("the file was written over in place");
             else
-                lastSeen()[m_path] = now;
+                lastSeen()[m_path] = state;
         }
         if (!what.isEmpty())
             throw DbError(DbError::Kind::Replaced, what, m_path);
     }
 
+    // Begin, commit and roll back: they change nothing by themselves (the
+    // engine counts BEGIN IMMEDIATE as a write, for the lock it takes), and
+    // begin() has checked the file just before.
     void exec(const QString &sql)
     {
-        Query &query = run(sql, {});
-        if (query.isSelect()) {
-            while (query.next()) {
-            }
-        }
+        if (!m_handle)
+            throw DbError(DbError::Kind::NotOpen, QStringLiteral("the connection is not open"), m_path);
+        SqliteQuery &query = prepared(sql);
+        query.run({});
+        noteJournal();
     }
 
+    static constexpr int kNormal = 1;
+
     QString m_path;
+    QByteArray m_fileName;
+    QByteArray m_journalName;
     sqlite3 *m_handle = nullptr;
     std::unordered_map<QString, std::unique_ptr<SqliteQuery>> m_prepared;
+    Durability m_durability = Durability::Durable;
+    int m_restoreLevel = -1;
+    int m_level = -1;
     FileIdentity m_fileId;
     FileIdentity m_journalId;
     FileIdentity m_indexId;

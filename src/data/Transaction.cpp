@@ -6,15 +6,18 @@
 
 namespace db {
 
-Transaction::Transaction(Connection &connection, Nesting nesting)
+Transaction::Transaction(Connection &connection, Nesting nesting, Durability durability)
 {
     Session &session = connection.session();
     if (session.inTransaction()) {
         if (nesting == Nesting::Refuse)
             throw DbError(DbError::Kind::Statement,
                           QStringLiteral("a transaction is already open on this connection"), connection.filePath());
+        if (durability == Durability::Durable && session.durability() == Durability::Scratch)
+            throw DbError(DbError::Kind::Statement,
+                          QStringLiteral("a durable change cannot join a scratch transaction"), connection.filePath());
     } else {
-        session.begin();
+        session.begin(durability);
         m_outermost = true;
     }
     m_session = connection.sessionRef();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Engine.h"
+
 #include <memory>
 
 namespace db {
@@ -16,12 +18,21 @@ class Session;
 // takes part in the transaction already open (its commit leaves the outcome
 // to the outer guard; its destruction without commit undoes the whole), and
 // begins one of its own when none is open.
+//
+// Every transaction is durable unless it says Durability::Scratch (see
+// Engine.h); a durable guard refuses to join a scratch transaction, whose
+// commit would not keep its change.
 class Transaction
 {
 public:
     enum class Nesting { Refuse, Join };
 
-    explicit Transaction(Connection &connection, Nesting nesting = Nesting::Refuse);
+    explicit Transaction(Connection &connection, Nesting nesting = Nesting::Refuse,
+                         Durability durability = Durability::Durable);
+    Transaction(Connection &connection, Durability durability)
+        : Transaction(connection, Nesting::Refuse, durability)
+    {
+    }
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -80,33 +80,46 @@ bool sameKeyText(const QVariant &stored, const QString &bound)
     return true;
 }
 
-// `column = ?` for a bound integer against a column of integer affinity:
-// an integer or a real of that value; a text that did not convert on the
-// way in never equals.
-bool sameKeyNumber(const QVariant &stored, int bound)
+// The number from 1 to last that `column = ?` finds a stored value equal
+// to, for a bound integer against a column of integer affinity: an integer
+// or a real of that value; a text that did not convert on the way in never
+// equals. 0 when it equals none of them.
+int keyNumberUpTo(const QVariant &stored, int last)
 {
     switch (stored.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
-    case QMetaType::ULongLong:
-        return stored.toLongLong() == bound;
-    case QMetaType::Double:
-        return stored.toDouble() == double(bound);
-    default:
-        return false;
+    case QMetaType::ULongLong: {
+        const qlonglong value = stored.toLongLong();
+        return value >= 1 && value <= last ? int(value) : 0;
     }
+    case QMetaType::Double: {
+        const double value = stored.toDouble();
+        return value >= 1 && value <= last && value == double(int(value)) ? int(value) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// A statement of this class straight on the session: a save runs sixty.
+db::Query &runOn(db::Connection &connection, const QString &sql, const QVariantList &params)
+{
+    db::Session &session = connection.session();
+    return session.run(session.dialect().translate(sql), params);
 }
 
 ClassArrangement::Rows rowsOf(db::Connection &connection, const QString &sql, const QString &classCode)
 {
-    db::Session &session = connection.session();
-    db::Query &query = session.run(session.dialect().translate(sql), {classCode});
+    db::Query &query = runOn(connection, sql, {classCode});
     ClassArrangement::Rows rows;
+    const int columns = query.columnCount();
     while (query.next()) {
         QVariantList row;
-        for (int c = 0; c < query.columnCount(); ++c)
-            row << query.value(c);
-        rows << row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(query.value(c));
+        rows.append(std::move(row));
     }
     query.finish();
     return rows;
@@ -144,20 +157,17 @@ ClassArrangement::Week ClassArrangement::weekOf(const QString &classCode) const
     Week cells;
     std::array<bool, week::kSlots> found{};
     int open = week::kSlots;
+    // The first row of a slot is the one its single lookup returns.
     for (qsizetype r = 0; open > 0 && r < rows.size(); ++r) {
-        const QVariant &weekday = rows.at(r).at(0);
-        const QVariant &period = rows.at(r).at(1);
-        for (int w = 1; w <= week::kWeekdays; ++w) {
-            if (!sameKeyNumber(weekday, w))
-                continue;
-            for (int n = 1; n <= week::kPeriods; ++n) {
-                const int slot = week::slotOf(w, n);
-                if (!found[slot] && sameKeyNumber(period, n)) {
-                    found[slot] = true;
-                    cells[slot] = shownText(rows.at(r).at(2));
-                    --open;
-                }
-            }
+        const int weekday = keyNumberUpTo(rows.at(r).at(0), week::kWeekdays);
+        const int period = keyNumberUpTo(rows.at(r).at(1), week::kPeriods);
+        if (weekday == 0 || period == 0)
+            continue;
+        const int slot = week::slotOf(weekday, period);
+        if (!found[slot]) {
+            found[slot] = true;
+            cells[slot] = shownText(rows.at(r).at(2));
+            --open;
         }
     }
     return cells;
@@ -213,11 +223,11 @@ void ClassArrangement::saveTeachers(const QString &classCode, const QStringList 
 {
     db::Transaction transaction(m_connection);
     checkUnchanged(classCode, true);
-    m_connection.Execute(statements().deleteTeachers, {classCode});
+    runOn(m_connection, statements().deleteTeachers, {classCode});
     for (qsizetype i = 0; i < subjects.size() && i < teachers.size(); ++i) {
         const QString teacher = teachers.at(i).trimmed();
         if (!teacher.isEmpty())
-            m_connection.Execute(statements().insertTeacher, {classCode, subjects.at(i).trimmed(), teacher});
+            runOn(m_connection, statements().insertTeacher, {classCode, subjects.at(i).trimmed(), teacher});
     }
     const Rows written = m_seen.contains(classCode) ? storedTeachers(classCode) : Rows();
     transaction.commit();
@@ -229,12 +239,12 @@ void ClassArrangement::saveTimetable(const QString &classCode, const Week &cells
 {
     db::Transaction transaction(m_connection);
     checkUnchanged(classCode, false);
-    m_connection.Execute(statements().deleteSlots, {classCode});
+    runOn(m_connection, statements().deleteSlots, {classCode});
     for (int slot = 0; slot < week::kSlots; ++slot) {
         const QString subject = cells.at(slot).trimmed();
         if (!subject.isEmpty())
-            m_connection.Execute(statements().insertSlot,
-                                 {classCode, week::weekdayOfSlot(slot), week::periodOfSlot(slot), subject});
+            runOn(m_connection, statements().insertSlot,
+                  {classCode, week::weekdayOfSlot(slot), week::periodOfSlot(slot), subject});
     }
     const Rows written = m_seen.contains(classCode) ? storedTimetable(classCode) : Rows();
     transaction.commit();

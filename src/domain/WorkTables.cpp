@@ -11,7 +11,8 @@ namespace {
 const auto kEmptyClassTable = QStringLiteral("delete * from tempCT");
 // Ties within a period keep their stored order, so the lesson stored later
 // is the one that fills a doubly booked cell.
-const auto kClassLessons = QStringLiteral("select * from classarray where cclasscode = ? order by itimen, rowid");
+const auto kClassLessons = QStringLiteral(
+    "select cclasscode, csjname, itimew, itimen from classarray where cclasscode = ? order by itimen, rowid");
 const auto kInsertClassPeriod =
     QStringLiteral("insert into tempCT (iTimeN, w1, w2, w3, w4, w5) values (?, ?, ?, ?, ?, ?)");
 const auto kEmptyTeacherTable = QStringLiteral("delete * from tempTT");
@@ -53,21 +54,85 @@ void addToCell(QString &cell, int lessonsBefore, const QString &text)
 
 } // namespace
 
+namespace {
+
+// Straight on the session: the fills run a dozen statements each time a
+// report is shown, and a row set around each would cost more than the insert.
+db::Query &runOn(db::Connection &connection, const QString &sql, const QVariantList &params = {})
+{
+    db::Session &session = connection.session();
+    return session.run(session.dialect().translate(sql), params);
+}
+
+// A class's lessons by period; withCode = false leaves each lesson's class
+// code empty, for the class's own week, which never shows it.
+Lessons classLessonsOn(db::Connection &connection, const QString &classCode, bool withCode = true)
+{
+    db::Query &query = runOn(connection, kClassLessons, {classCode});
+    const auto text = [&query](int column) {
+        const QVariant value = query.value(column);
+        return value.isNull() ? QString(QLatin1String("")) : value.toString();
+    };
+    Lessons lessons;
+    while (query.next())
+        lessons.append({withCode ? text(0) : QString(), text(1), query.value(2).toInt(), query.value(3).toInt()});
+    return lessons;
+}
+
+QList<QVariantList> classRowsOf(const Lessons &lessons)
+{
+    QList<QVariantList> rows;
+    rows.reserve(week::kPeriods);
+    WorkTables::assembleTenPeriods<WorkTables::Cells>(
+        lessons, blankCells(),
+        [](WorkTables::Cells &cells, const Lesson &lesson) { cells[lesson.weekday - 1] = cellText(lesson.subject); },
+        [&rows](int period, const WorkTables::Cells &cells) {
+            rows.append(QVariantList{period, cells[0], cells[1], cells[2], cells[3], cells[4]});
+        });
+    return rows;
+}
+
+QList<QVariantList> teacherRowsOf(const Lessons &lessons)
+{
+    QList<QVariantList> rows;
+    rows.reserve(week::kPeriods);
+    WorkTables::assembleTenPeriods<TeacherCells>(
+        lessons, TeacherCells{},
+        [](TeacherCells &cells, const Lesson &lesson) {
+            const int day = lesson.weekday - 1;
+            addToCell(cells.subjects[day], cells.lessons[day], lesson.subject);
+            addToCell(cells.classes[day], cells.lessons[day], lesson.classCode);
+            ++cells.lessons[day];
+        },
+        [&rows](int period, const TeacherCells &c) {
+            rows.append(QVariantList{period, c.subjects[0], c.subjects[1], c.subjects[2], c.subjects[3], c.subjects[4],
+                                     c.classes[0], c.classes[1], c.classes[2], c.classes[3], c.classes[4]});
+        });
+    return rows;
+}
+
+// Empties the table and writes the ten rows as one transaction of scratch
+// durability: the table is rewritten from the lessons before every report,
+// so a power cut may take the last fill (the next report writes it again),
+// and no fill waits for the disk. The lessons are read on the writing
+// connection inside that transaction: the rows written are one reading of
+// the lessons, and they come from the connection's own page cache, which a
+// read on another connection would find emptied by every fill.
+void rewrite(db::Connection &writer, const QString &empty, const QString &insert,
+             const std::function<QList<QVariantList>()> &rows)
+{
+    db::Transaction transaction(writer, db::Durability::Scratch);
+    runOn(writer, empty);
+    for (const QVariantList &row : rows())
+        runOn(writer, insert, row);
+    transaction.commit();
+}
+
+} // namespace
+
 Lessons WorkTables::classLessonsByPeriod(const QString &classCode) const
 {
-    db::Recordset rows;
-    rows.Open(kClassLessons, m_reader, db::CursorType::Static, db::LockType::ReadOnly, {classCode});
-    Lessons lessons;
-    lessons.reserve(rows.RecordCount());
-    const int code = rows.fieldIndex(QStringLiteral("cclasscode"));
-    const int subject = rows.fieldIndex(QStringLiteral("csjname"));
-    const int weekday = rows.fieldIndex(QStringLiteral("itimew"));
-    const int period = rows.fieldIndex(QStringLiteral("itimen"));
-    if (rows.RecordCount() > 0) {
-        for (rows.MoveFirst(); !rows.eof(); rows.MoveNext())
-            lessons.append({rows.text(code), rows.text(subject), rows.value(weekday).toInt(), rows.value(period).toInt()});
-    }
-    return lessons;
+    return classLessonsOn(m_reader, classCode);
 }
 
 QStringList WorkTables::classTableFields()
@@ -86,51 +151,24 @@ QStringList WorkTables::teacherTableFields()
 
 QList<QVariantList> WorkTables::classPeriodRows(const QString &classCode) const
 {
-    QList<QVariantList> rows;
-    const Lessons lessons = classLessonsByPeriod(classCode);
-    assembleTenPeriods<Cells>(
-        lessons, blankCells(), [](Cells &cells, const Lesson &lesson) { cells[lesson.weekday - 1] = cellText(lesson.subject); },
-        [&rows](int period, const Cells &cells) {
-            rows.append(QVariantList{period, cells[0], cells[1], cells[2], cells[3], cells[4]});
-        });
-    return rows;
+    return classRowsOf(classLessonsOn(m_reader, classCode, false));
 }
 
 QList<QVariantList> WorkTables::teacherPeriodRows(const QString &teacher) const
 {
-    QList<QVariantList> rows;
-    const Lessons lessons = TeacherWeek(m_reader).lessonsByPeriod(teacher);
-    assembleTenPeriods<TeacherCells>(
-        lessons, TeacherCells{},
-        [](TeacherCells &cells, const Lesson &lesson) {
-            const int day = lesson.weekday - 1;
-            addToCell(cells.subjects[day], cells.lessons[day], lesson.subject);
-            addToCell(cells.classes[day], cells.lessons[day], lesson.classCode);
-            ++cells.lessons[day];
-        },
-        [&rows](int period, const TeacherCells &c) {
-            rows.append(QVariantList{period, c.subjects[0], c.subjects[1], c.subjects[2], c.subjects[3], c.subjects[4],
-                                     c.classes[0], c.classes[1], c.classes[2], c.classes[3], c.classes[4]});
-        });
-    return rows;
+    return teacherRowsOf(TeacherWeek(m_reader).lessonsByPeriod(teacher));
 }
 
 void WorkTables::fillClassTable(const QString &classCode)
 {
-    db::Transaction transaction(m_writer);
-    m_writer.Execute(kEmptyClassTable);
-    for (const QVariantList &row : classPeriodRows(classCode))
-        m_writer.Execute(kInsertClassPeriod, row);
-    transaction.commit();
+    rewrite(m_writer, kEmptyClassTable, kInsertClassPeriod,
+            [&] { return classRowsOf(classLessonsOn(m_writer, classCode, false)); });
 }
 
 void WorkTables::fillTeacherTable(const QString &teacher)
 {
-    db::Transaction transaction(m_writer);
-    m_writer.Execute(kEmptyTeacherTable);
-    for (const QVariantList &row : teacherPeriodRows(teacher))
-        m_writer.Execute(kInsertTeacherPeriod, row);
-    transaction.commit();
+    rewrite(m_writer, kEmptyTeacherTable, kInsertTeacherPeriod,
+            [&] { return teacherRowsOf(TeacherWeek(m_writer).lessonsByPeriod(teacher)); });
 }
 
 } // namespace domain

@@ -17,8 +17,9 @@ namespace domain {
 
 // The two work tables the printed reports read: tempCT, a class's week as
 // ten period rows of five weekday cells, and tempTT, a teacher's week with a
-// subject and a class per cell. Lessons are read on one connection and the
-// rows written on the other, as the report choosers hold them.
+// subject and a class per cell. The choosers hold two connections: the
+// rows a report prints without a table are read on the first, a fill reads
+// and writes on the second, in its own transaction.
 class WorkTables
 {
 public:
@@ -28,7 +29,9 @@ public:
 
     // Each empties its table and writes the ten period rows as one
     // transaction: a failure leaves the previous rows in place, never half
-    // a week. An empty cell holds one blank. Throws db::DbError.
+    // a week. An empty cell holds one blank. The transaction is of scratch
+    // durability (db::Durability): a power cut may undo the last fill, never
+    // a change the user made. Throws db::DbError.
     void fillClassTable(const QString &classCode);
     // A teacher booked in two or more classes at once gets every lesson in
     // the cell, joined by doubleBookingSeparator(): "1.1/1.2" beside

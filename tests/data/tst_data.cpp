@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using db::CursorType;
 using db::DbError;
 using db::LockType;
@@ -240,6 +242,44 @@ private slots:
         QCOMPARE(found.text(0), text);
         QCOMPARE(found.text(2), text);
         QCOMPARE(fixture.scalar(QStringLiteral("select count(*) from sqlite_master where name = 'teacher'")).toInt(), 1);
+    }
+
+    // Bytes another program stored, well-formed or not, read as the engine
+    // itself turns them into UTF-16.
+    void storedBytesReadAsTheEngineReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::newRow("plain") << QByteArray("e8afade69687");            // 语文
+        QTest::newRow("four bytes") << QByteArray("f09f9880");           // U+1F600
+        QTest::newRow("noncharacter") << QByteArray("61efbfbe62efbfbf");  // U+FFFE, U+FFFF
+        QTest::newRow("lone continuation") << QByteArray("6180c262");
+        QTest::newRow("overlong") << QByteArray("c0afe08080");
+        QTest::newRow("surrogate in three bytes") << QByteArray("eda080edb080");
+        QTest::newRow("cut short") << QByteArray("61e8af");
+        QTest::newRow("past the last character") << QByteArray("f4908080");
+        QTest::newRow("stray lead bytes") << QByteArray("f8fe61ff");
+    }
+
+    void storedBytesReadAsTheEngineReadsThem()
+    {
+        QFETCH(QByteArray, hex);
+        TempDatabase fixture;
+        QVERIFY(fixture.exec(QStringLiteral("insert into subject values (cast(x'%1' as text))").arg(QString::fromLatin1(hex))));
+        fixture.closeConnection();
+        sqlite3 *handle = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(fixture.filePath()).constData(), &handle, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(handle, "select csjname from subject", -1, &stmt, nullptr);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        const QString engine = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(stmt, 0)),
+                                                  sqlite3_column_bytes16(stmt, 0) / 2);
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(handle);
+
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(db::appFolder()));
+        QCOMPARE(conn.Execute(QStringLiteral("select * from subject")).text(0), engine);
     }
 
     void loneSurrogateIsStoredAsAQuestionMark()

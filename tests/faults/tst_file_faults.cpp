@@ -335,6 +335,9 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("a backup renamed in") << QStringLiteral("rename");
         QTest::newRow("a backup copied over it") << QStringLiteral("copy");
+        // The save before it ends with a checkpoint, which writes the file
+        // itself: what the program last saw must be the file after it.
+        QTest::newRow("a backup copied over it after a checkpoint") << QStringLiteral("copyAfterCheckpoint");
         QTest::newRow("the file deleted") << QStringLiteral("delete");
         QTest::newRow("the journal deleted") << QStringLiteral("journal");
     }
@@ -349,14 +352,23 @@ private slots:
 
         QVERIFY(shell::forms().show(QStringLiteral("fmloading")));
         auto *form = openSubjects();
+        const bool checkpoint = how == QLatin1String("copyAfterCheckpoint");
+        if (checkpoint) {
+            db::forEachOpenSession([](db::Session &session) {
+                session.run(QStringLiteral("PRAGMA wal_autocheckpoint = 1")).finish();
+            });
+        }
+        const QByteArray before = digestOf(m_db->filePath());
         saveSubjects(form, {"数学"}); // goes through: the file is the one opened
         QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        if (checkpoint)
+            QVERIFY(digestOf(m_db->filePath()) != before);
 
         if (how == QLatin1String("rename"))
             QVERIFY(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(m_db->filePath()).constData()) == 0);
         else if (how == QLatin1String("delete"))
             QVERIFY(QFile::remove(m_db->filePath()));
-        else if (how == QLatin1String("copy")) {
+        else if (how == QLatin1String("copy") || checkpoint) {
             // cp onto the file: the same file, new bytes.
             QFile from(backup);
             QFile onto(m_db->filePath());
@@ -373,7 +385,7 @@ private slots:
         QVERIFY(m_ui.lastText().contains(QStringLiteral("重新启动")));
         discardAllWindows(); // the program ends: every connection closes
 
-        if (how == QLatin1String("rename") || how == QLatin1String("copy")) {
+        if (how == QLatin1String("rename") || how == QLatin1String("copy") || checkpoint) {
             QCOMPARE(digestOf(m_db->filePath()), placed);
             QCOMPARE(subjectsIn(m_db->filePath()), QStringList{QStringLiteral("语文")});
         } else if (how == QLatin1String("delete")) {

@@ -116,7 +116,17 @@ public:
         return m_lastOnWork && m_work ? m_work->lastInsertId() : m_session->lastInsertId();
     }
 
-    void begin() override { m_session->begin(); }
+    // Every commit on the server is durable; the work tables are temporary
+    // tables, which the server never logs, so a scratch fill costs no more.
+    void begin(db::Durability durability) override
+    {
+        m_session->begin();
+        m_durability = durability;
+    }
+    db::Durability durability() const override
+    {
+        return inTransaction() ? m_durability : db::Durability::Durable;
+    }
     void commit() override
     {
         // A fill is all or nothing in the seat's own session.
@@ -188,6 +198,7 @@ private:
     std::shared_ptr<PgSession> m_work;
     bool m_workInTransaction = false;
     bool m_lastOnWork = false;
+    db::Durability m_durability = db::Durability::Durable;
     std::unordered_map<PgQuery *, std::unique_ptr<ServerQuery>> m_queries;
     std::optional<bool> m_mayChange;
 };
