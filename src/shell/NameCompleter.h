@@ -45,8 +45,6 @@ public:
     int rowOf(const QString &text) const;
 
 private:
-    friend NameListModel *shareNameList(QObject *, const QList<QComboBox *> &, const QStringList &);
-
     // Rebuilt on the first question after the list changed.
     mutable QHash<QString, int> m_rows;
     mutable bool m_stale = true;
