@@ -150,12 +150,29 @@ void drawEntriesAlike(QAbstractItemView *view)
         list->setUniformItemSizes(true);
 }
 
+// Room for entries that wide: the frame and a vertical scroll bar come on
+// top of their width.
+void makeRoomFor(QAbstractItemView *list, int entries)
+{
+    list->setMinimumWidth(entries > 0 ? entries + 2 * list->frameWidth() + 24 : 0);
+}
+
+// The suggestions drawn from the box's own entries.
+QAbstractItemView *suggestionsOf(QComboBox *combo)
+{
+    QCompleter *completer = combo->completer();
+    if (!completer || completer->completionMode() == QCompleter::InlineCompletion
+        || completer->model() != combo->model())
+        return nullptr;
+    return completer->popup();
+}
+
 void fitListToEntries(QComboBox *combo, int entries)
 {
-    QAbstractItemView *list = combo->view();
-    // The frame and a vertical scroll bar come on top of the entries' width.
-    const int extra = 2 * list->frameWidth() + 24;
-    list->setMinimumWidth(entries > 0 ? entries + extra : 0);
+    makeRoomFor(combo->view(), entries);
+    // The suggestions read whole too.
+    if (QAbstractItemView *suggestions = suggestionsOf(combo))
+        makeRoomFor(suggestions, entries);
 }
 
 // The widest entry's width as the list draws it. Every entry is drawn alike
@@ -201,6 +218,10 @@ void offerNameSuggestions(QComboBox *combo)
     liftLengthLimit(combo->lineEdit());
     completer->popup()->setTextElideMode(Qt::ElideNone);
     drawEntriesAlike(completer->popup());
+    // As wide as the box's list, should that already be fitted to its entries.
+    const QAbstractItemView *list = combo->view();
+    if (list->minimumWidth() > 0)
+        makeRoomFor(completer->popup(), list->minimumWidth() - 2 * list->frameWidth() - 24);
 }
 
 void showWholeEntries(QComboBox *combo)
