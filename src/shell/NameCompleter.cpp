@@ -53,13 +53,15 @@ struct Widest
 };
 
 // The widest of the texts by horizontalAdvance, without laying out every
-// one of a long staff list. A text of letters and ideographs is never wider
-// than its characters' advances added up (kerning and ligatures only take
-// away), so the sums, read from a table of the characters seen, bound each
-// text from above: texts are laid out widest bound first until no bound
-// left can beat the widest found. Should many bounds stay above it (they
-// do not for real names), the next bound stands in for the rest, so the
-// answer is never narrower than the widest text.
+// one of a long staff list. A text of letters and ideographs comes to no
+// more than its characters' advances added up (the kerning and ligatures of
+// the fonts names are set in take away, they do not add), so the sums, read
+// from a table of the characters seen, bound each text from above; texts
+// with anything else in them are laid out whole. The others are laid out
+// widest bound first until no bound left can beat the widest found. Should
+// many bounds stay above it (they do not for real names), the next bound
+// stands in for the rest, so the answer is never narrower than the widest
+// text.
 Widest widestText(const QFont &font, const QStringList &texts)
 {
     // A short list is laid out whole: cheaper than the table of characters.
