@@ -385,10 +385,18 @@ void ArrangementWindow::setComboText(QComboBox *combo, const QString &text)
                     ? names->rowOf(text)
                     : combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     }
-    if (combo->currentIndex() != entry)
-        combo->setCurrentIndex(entry);
-    if (entry == -1 || combo->currentText() != text)
+    if (entry >= 0) {
+        // The text first: the entry selected then shows it already, and the
+        // box's suggestions are not searched for it through the staff list.
+        if (combo->currentText() != text)
+            combo->setEditText(text);
+        if (combo->currentIndex() != entry)
+            combo->setCurrentIndex(entry);
+    } else {
+        if (combo->currentIndex() != entry)
+            combo->setCurrentIndex(entry);
         combo->setEditText(text);
+    }
     // The start of a long text shows, the whole of it in the tool tip.
     combo->lineEdit()->setCursorPosition(0);
     const bool cut = combo->lineEdit()->fontMetrics().horizontalAdvance(text)

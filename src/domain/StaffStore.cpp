@@ -1,6 +1,7 @@
 #include "domain/StaffStore.h"
 
 #include "data/Connection.h"
+#include "data/Engine.h"
 #include "data/Transaction.h"
 
 namespace domain {
@@ -33,11 +34,16 @@ const QString &StaffStore::namesSql()
 
 QStringList StaffStore::names() const
 {
-    db::Recordset rows = m_connection.Execute(namesSql());
+    // Straight from the statement into the list: a long staff is not held
+    // twice on the way.
+    db::Session &session = m_connection.session();
+    db::Query &query = session.run(session.dialect().translate(namesSql()));
     QStringList names;
-    names.reserve(rows.RecordCount());
-    for (; !rows.eof(); rows.MoveNext())
-        names << rows.text(0);
+    while (query.next()) {
+        const QVariant name = query.value(0);
+        names << (name.isNull() ? QString(QLatin1String("")) : name.toString());
+    }
+    query.finish();
     return names;
 }
 

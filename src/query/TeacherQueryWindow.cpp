@@ -138,8 +138,9 @@ void TeacherQueryWindow::onFormLoad()
         for (int r = 0; r < week::kPeriods; ++r)
             Label3[r]->setText(QString::number(r + 1));
         // As stored: duplicates and surrounding blanks stay, so the list
-        // mirrors the staff table row for row.
-        Combo1->addItems(names);
+        // mirrors the staff table row for row. The box owns its list, so a
+        // list put in later replaces it.
+        shell::shareNameList(Combo1, {Combo1}, names);
         Combo1->setCurrentIndex(-1);
         Combo1->clearEditText();
         ResetGrid();

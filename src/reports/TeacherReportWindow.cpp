@@ -74,9 +74,9 @@ void TeacherReportWindow::fillTeacherList()
     // has; the list itself needs only the names.
     DataEnv::instance();
     const QStringList names = domain::StaffStore(*m_readCon).names();
-    teacherCombox->clear();
+    // The box owns its list, so a list put in later replaces it.
+    shell::shareNameList(teacherCombox, {teacherCombox}, names);
     if (!names.isEmpty()) {
-        teacherCombox->addItems(names);
         teacherCombox->setCurrentIndex(0);
     } else {
         teacherCombox->setEditText(QString());

@@ -19,14 +19,18 @@ void liftLengthLimit(QLineEdit *edit);
 // until the user picks one of them.
 void offerNameSuggestions(QComboBox *combo);
 
-// The drop-down list is at least as wide as its widest entry, so that every
-// entry reads whole; it follows the list as entries come and go.
+// The drop-down list, and the suggestions drawn from the same entries, are
+// at least as wide as the widest entry, so that every entry reads whole;
+// they follow the list as entries come and go. Finding the widest entry
+// lays out only a few of a long list, and the list lays out its rows
+// without measuring each, so a list of every teacher opens at once.
 void showWholeEntries(QComboBox *combo);
 
-// Several boxes offering the one list of names: one model, owned by owner,
-// holds the names once and its widest entry is measured once, however many
-// boxes show it. Each box keeps its own current entry and text; its
-// suggestions come from the shared list.
+// Several boxes (or one) offering the one list of names: one model, owned
+// by owner, holds the names once and its widest entry is measured once,
+// however many boxes show it. Each box keeps its own current entry and
+// text; its suggestions come from the shared list. A box owning the model
+// lets a later list replace it.
 class NameListModel;
 NameListModel *shareNameList(QObject *owner, const QList<QComboBox *> &combos, const QStringList &names);
 
@@ -45,8 +49,6 @@ public:
     int rowOf(const QString &text) const;
 
 private:
-    friend NameListModel *shareNameList(QObject *, const QList<QComboBox *> &, const QStringList &);
-
     // Rebuilt on the first question after the list changed.
     mutable QHash<QString, int> m_rows;
     mutable bool m_stale = true;
