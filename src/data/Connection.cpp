@@ -108,6 +108,11 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
         verifySchema(*m_session);
         // Durable commits: a saved class survives a power cut.
         m_session->run(QStringLiteral("PRAGMA synchronous=FULL"));
+        // Every window holds a connection of its own, and each would keep
+        // up to 2 MB of pages it has read. Its reads are indexed and touch a
+        // few pages; whole-school reads stream the file, which the system
+        // keeps in its own cache once for all of them.
+        m_session->run(QStringLiteral("PRAGMA cache_size=-512"));
         addMissingLookupIndexes(*m_session);
     } catch (const DbError &error) {
         Close();
