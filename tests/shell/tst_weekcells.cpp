@@ -8,7 +8,9 @@
 #include "data/Week.h"
 #include "query/QueryWindows.h"
 #include "query/TeacherQueryWindow.h"
+#include "shell/Controls.h"
 #include "shell/Forms.h"
+#include "shell/NameCompleter.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -254,6 +256,56 @@ private slots:
         QVERIFY(list->viewport()->width() >= widest);
         QTest::keyClick(list, Qt::Key_Escape);
         QTRY_VERIFY(!list->isVisible());
+    }
+
+    // A box asked for whole entries before it first opens makes no list
+    // until then, and opens showing them whole, from its own entries or from
+    // a list of names shared by several boxes.
+    void wholeEntriesAreFittedWhenTheListFirstOpens_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("own entries") << false;
+        QTest::newRow("shared names") << true;
+    }
+
+    void wholeEntriesAreFittedWhenTheListFirstOpens()
+    {
+        QFETCH(bool, shared);
+        const QStringList names = {QStringLiteral("王芳"), QStringLiteral("司马相如文君当垆卖酒"),
+                                   QStringLiteral("Li")};
+        QWidget window;
+        window.resize(400, 300);
+        QList<QComboBox *> boxes;
+        for (int k = 0; k < 2; ++k) {
+            QComboBox *box = shell::makeCombo(&window, QStringLiteral("Combo2(%1)").arg(k));
+            box->setGeometry(10, 10 + 30 * k, 80, 20);
+            shell::showWholeEntriesOnOpen(box);
+            boxes << box;
+        }
+        if (shared) {
+            shell::shareNameList(&window, boxes, names);
+        } else {
+            for (QComboBox *box : boxes)
+                box->addItems(names);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!shared)
+            QCOMPARE(hasList(boxes[0]), false);
+
+        open(boxes[0], Opening::F4);
+        QAbstractItemView *list = boxes[0]->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->textElideMode(), Qt::ElideNone);
+        const int longest = list->fontMetrics().horizontalAdvance(names.at(1));
+        QVERIFY(longest > boxes[0]->width());
+        QVERIFY(list->viewport()->width() >= longest);
+        const QModelIndex longEntry = list->model()->index(1, 0);
+        QVERIFY(list->visualRect(longEntry).width() >= list->sizeHintForIndex(longEntry).width());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->isVisible());
+        if (!shared)
+            QCOMPARE(hasList(boxes[1]), false);
     }
 
     // What is typed stays as typed: no entry is completed into the box, and
