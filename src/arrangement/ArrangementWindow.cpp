@@ -69,7 +69,7 @@ QComboBox *makeCombo(QWidget *parent, const QString &name)
     QComboBox *combo = shell::makeCombo(parent, name);
     // The text is exactly what is typed or picked: nothing is completed.
     shell::keepTextAsTyped(combo);
-    shell::showWholeEntries(combo);
+    shell::showWholeEntriesOnOpen(combo);
     // A wheel passing over a box must not change what Save stores.
     shell::WheelGuard::install(combo);
     keepLegibleWhenLocked(combo);

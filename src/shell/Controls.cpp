@@ -1,6 +1,8 @@
 #include "shell/Controls.h"
 
-#include <QComboBox>
+#include "shell/ListOnOpenCombo.h"
+#include "shell/NameCompleter.h"
+
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,11 +31,18 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 
 QComboBox *makeCombo(QWidget *parent, const QString &name)
 {
-    auto *combo = new QComboBox(parent);
+    auto *combo = new ListOnOpenCombo(parent);
     combo->setObjectName(name);
-    combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     return combo;
+}
+
+void showWholeEntriesOnOpen(QComboBox *combo)
+{
+    if (auto *box = qobject_cast<ListOnOpenCombo *>(combo))
+        box->showWholeEntriesOnOpen();
+    else
+        showWholeEntries(combo);
 }
 
 QFrame *makePlainFrame(QWidget *parent, const QString &name)

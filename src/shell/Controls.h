@@ -19,8 +19,13 @@ QString indexedName(const char *name, int index);
 
 QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text);
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption);
-// Editable; Enter does not add the typed text to the list.
+// Editable; Enter does not add the typed text to the list. The drop-down
+// list is made when it is first opened (shell/ListOnOpenCombo.h).
 QComboBox *makeCombo(QWidget *parent, const QString &name);
+// shell::showWholeEntries for a box makeCombo made, applied when its list
+// first opens, so that the list is not made before; any other box gets it
+// at once.
+void showWholeEntriesOnOpen(QComboBox *combo);
 // A frame that draws nothing of its own.
 QFrame *makePlainFrame(QWidget *parent, const QString &name);
 QGroupBox *makeCaptionFrame(QWidget *parent, const QString &name, const QString &caption);
