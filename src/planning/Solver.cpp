@@ -9,44 +9,45 @@
 #include <QLibrary>
 #include <QSet>
 
+#include <memory>
+
 namespace planning {
 
 namespace {
 
 struct Loaded
 {
+    // Kept for the rest of the run (deleting a QLibrary leaves it loaded).
+    std::unique_ptr<QLibrary> library;
     const SolverModule *module = nullptr;
     QString problem;
 };
 
 Loaded load()
 {
-    Loaded loaded;
     const QString path = solverModulePath();
     const auto refuse = [&](const QString &why) {
-        loaded.problem = QStringLiteral("无法运行自动排课：排课组件 %1 %2\n\n"
-                                        "课程安排的其他功能照常可用，数据库没有改动。"
-                                        "请重新安装 Tarnwell，使该组件与程序放在同一文件夹中。")
-                             .arg(QDir::toNativeSeparators(path), why);
-        return loaded;
+        Loaded refused;
+        refused.problem = QStringLiteral("无法运行自动排课：排课组件 %1 %2\n\n"
+                                         "课程安排的其他功能照常可用，数据库没有改动。"
+                                         "请重新安装 Tarnwell，使该组件与程序放在同一文件夹中。")
+                              .arg(QDir::toNativeSeparators(path), why);
+        return refused;
     };
     if (!QFileInfo::exists(path))
         return refuse(QStringLiteral("不在程序的文件夹中。"));
-    // Kept loaded for the rest of the run.
-    auto *library = new QLibrary(path);
-    if (!library->load()) {
-        const QString error = library->errorString();
-        delete library;
-        return refuse(QStringLiteral("无法载入（%1）。").arg(error));
-    }
+    auto library = std::make_unique<QLibrary>(path);
+    if (!library->load())
+        return refuse(QStringLiteral("无法载入（%1）。").arg(library->errorString()));
     const auto entry = reinterpret_cast<SolverModuleEntry>(library->resolve(kSolverModuleEntry));
     const SolverModule *module = entry ? entry(kSolverModuleVersion) : nullptr;
     if (!module) {
         library->unload();
-        delete library;
         return refuse(QStringLiteral("与本程序的版本不符。"));
     }
+    Loaded loaded;
     loaded.module = module;
+    loaded.library = std::move(library);
     return loaded;
 }
 

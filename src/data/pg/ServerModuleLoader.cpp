@@ -6,46 +6,48 @@
 #include <QLibrary>
 #include <QSettings>
 
+#include <memory>
+
 namespace pg {
 
 namespace {
 
 struct Loaded
 {
+    // Kept for the rest of the run (deleting a QLibrary leaves it loaded).
+    std::unique_ptr<QLibrary> library;
     const ServerModule *module = nullptr;
     QString problem;
 };
 
 Loaded load()
 {
-    Loaded loaded;
     const QString path = serverModulePath();
     const QString shown = QDir::toNativeSeparators(path);
     const auto refuse = [&](const QString &why) {
-        loaded.problem = QStringLiteral("Tarnwell 无法载入数据库服务器组件 %1：%2\n\n"
-                                        "本机的 tarnwell.ini 要求使用数据库服务器。请重新安装 Tarnwell，"
-                                        "使该组件与程序放在同一文件夹中；"
-                                        "或在 tarnwell.ini 中改为 engine=sqlite，使用程序旁的 dataUse.mdb。")
-                             .arg(shown, why);
-        return loaded;
+        Loaded refused;
+        refused.problem = QStringLiteral("Tarnwell 无法载入数据库服务器组件 %1：%2\n\n"
+                                         "本机的 tarnwell.ini 要求使用数据库服务器。请重新安装 Tarnwell，"
+                                         "使该组件与程序放在同一文件夹中；"
+                                         "或在 tarnwell.ini 中改为 engine=sqlite，使用程序旁的 dataUse.mdb。")
+                              .arg(shown, why);
+        return refused;
     };
     if (!QFileInfo::exists(path))
         return refuse(QStringLiteral("找不到该文件。"));
-    // Kept loaded for the rest of the run: the windows hold its sessions.
-    auto *library = new QLibrary(path);
-    if (!library->load()) {
-        const QString error = library->errorString();
-        delete library;
-        return refuse(QStringLiteral("该文件无法载入（%1）。").arg(error));
-    }
+    // The windows hold its sessions: it stays loaded for the rest of the run.
+    auto library = std::make_unique<QLibrary>(path);
+    if (!library->load())
+        return refuse(QStringLiteral("该文件无法载入（%1）。").arg(library->errorString()));
     const auto entry = reinterpret_cast<ServerModuleEntry>(library->resolve(kServerModuleEntry));
     const ServerModule *module = entry ? entry(kServerModuleVersion) : nullptr;
     if (!module) {
         library->unload();
-        delete library;
         return refuse(QStringLiteral("该文件与本程序的版本不符。"));
     }
+    Loaded loaded;
     loaded.module = module;
+    loaded.library = std::move(library);
     return loaded;
 }
 
