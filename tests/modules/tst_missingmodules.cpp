@@ -24,7 +24,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 using arrangement::ArrangementWindow;
 
@@ -67,6 +69,84 @@ private slots:
         QVERIFY(!db::usesServerDatabase());
         QVERIFY(!shell::forms().instance(QStringLiteral("Form1")));
         QCOMPARE(mappedAmong(mappedFiles(), kLoadedOnlyWhenUsed), QStringList());
+    }
+
+    // The real executable copied without the module, on a display of its
+    // own: the box comes before any window, OK ends the program with status
+    // 1, and the server was never reached (no libpq loaded, nothing made).
+    void realProgramWithoutTheEngineEndsWithStatusOne()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || xdotool.isEmpty())
+            QSKIP("needs Xvfb and xdotool");
+        QProcess display;
+        display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1280x1024x24")});
+        QVERIFY(display.waitForStarted());
+        QByteArray number;
+        QTRY_VERIFY_WITH_TIMEOUT((number += display.readAllStandardOutput()).contains('\n'), 30000);
+        const QString name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+
+        TempDatabase school;
+        const QDir folder(school.folder());
+        QVERIFY(QFile::copy(QStringLiteral(TARNWELL_EXE), folder.filePath(QStringLiteral("tarnwell"))));
+        QFile::setPermissions(folder.filePath(QStringLiteral("tarnwell")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile ini(folder.filePath(QStringLiteral("tarnwell.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[database]\nengine=postgresql\nconnection=host=127.0.0.1 port=1 dbname=school user=office\n");
+        ini.close();
+        const QString trace = folder.filePath(QStringLiteral("paint-trace.txt"));
+        QStringList made = folder.entryList(QDir::Files) << QStringLiteral("paint-trace.txt");
+        made.sort();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), name);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TARNWELL_TRACE_PAINT"), trace);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(folder.path());
+        program.start(folder.filePath(QStringLiteral("tarnwell")), {});
+        QVERIFY(program.waitForStarted());
+        // A window with no name of its own: the box.
+        QList<QByteArray> box;
+        const auto boxPainted = [&] {
+            QFile file(trace);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() == 6 && fields.at(1) == "-")
+                    box = fields;
+            }
+            return !box.isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(boxPainted() || program.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(mappedAmong(mappedFiles(QString::number(program.processId())), kLoadedOnlyWhenUsed), QStringList());
+
+        // OK, as the office presses it.
+        const int x = box.at(2).toInt() + box.at(4).toInt() / 2;
+        const int y = box.at(3).toInt() + box.at(5).toInt() / 2;
+        QProcess press;
+        press.setProcessEnvironment(env);
+        press.start(xdotool, {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                              QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(press.waitForFinished(30000));
+        QVERIFY(program.waitForFinished(30000));
+        display.kill();
+        display.waitForFinished();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QFile traced(trace);
+        QVERIFY(traced.open(QIODevice::ReadOnly));
+        QVERIFY2(!traced.readAll().contains(" fmStart "), "the menu was shown");
+        QStringList after = folder.entryList(QDir::Files);
+        after.sort();
+        QCOMPARE(after, made);
     }
 
     void solveSaysWhyAndSearchesNothing()
