@@ -2,6 +2,13 @@
 # database tool, an empty dataUse.mdb when none is there (never overwritten),
 # and a desktop entry under share/applications.
 install(TARGETS tarnwell tarnwell-createdb RUNTIME DESTINATION .)
+# The server engine and the solver are modules the program loads from its
+# own folder when a seat needs them.
+foreach(module tarnwell_server_module tarnwell_solver_module)
+    if(TARGET ${module})
+        install(TARGETS ${module} LIBRARY DESTINATION .)
+    endif()
+endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/assets/back.jpg ${CMAKE_SOURCE_DIR}/assets/tarnwell.png DESTINATION .)
 if(WIN32)
     # On Windows the setup program lays out the rest (scripts/windows): the

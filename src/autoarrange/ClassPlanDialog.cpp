@@ -233,6 +233,10 @@ void ClassPlanDialog::startProposal()
 {
     if (m_progress)
         return;
+    if (const QString why = planning::solverUnavailable(); !why.isEmpty()) {
+        shell::MsgBox(this, why, shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return;
+    }
     const bool school = OptSchool->isChecked();
     const QString grade = planning::ClassPlanStore::gradeOf(m_classCode);
     {

@@ -136,7 +136,13 @@ void PlanningCommands::putShownInto(const arrangement::ArrangementWindow &window
 
 void PlanningCommands::proposeForClass()
 {
-    if (!m_window.isEditing() || !ensureOpen())
+    if (!m_window.isEditing())
+        return;
+    if (const QString why = planning::solverUnavailable(); !why.isEmpty()) {
+        shell::MsgBox(&m_window, why, shell::MsgButtons::Ok, shell::MsgIcon::Warning, kAutoTitle);
+        return;
+    }
+    if (!ensureOpen())
         return;
     const QString classCode = m_window.currentClassCode();
     shell::BusyPointer busy(&m_window);

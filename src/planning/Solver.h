@@ -54,8 +54,15 @@ struct SolveResult
 };
 
 // Fills the empty slots of the input's classes to meet their plans, never
-// putting a teacher into two classes at one weekday and period.
+// putting a teacher into two classes at one weekday and period. Without the
+// solver's module nothing is searched: Unmet, with solverUnavailable()'s
+// sentence as the one reason.
 SolveResult solve(const SolverInput &input, const SolveOptions &options = {});
+
+// Empty when solve() can search; otherwise why it cannot (the solver's
+// module, named, is missing or unusable), for a message box. The first call
+// loads the module.
+QString solverUnavailable();
 
 // The reasons, found without searching, why the plans cannot be met.
 // Empty when each of them fits in the free slots on its own.

@@ -1,10 +1,7 @@
 #include "shell/SeatStart.h"
 
 #include "data/ServerSeat.h"
-#include "data/pg/ChangeWatch.h"
-#include "data/pg/PgError.h"
-#include "data/pg/DatabaseSettings.h"
-#include "data/pg/PgEngine.h"
+#include "data/pg/ServerModule.h"
 #include "shell/SeatNotes.h"
 #include "shell/UiServices.h"
 
@@ -15,37 +12,39 @@ namespace shell {
 void SeatNotes::watchServer(const QString &conninfo)
 {
     stop();
-    try {
-        auto *watch = new pg::ChangeWatch(conninfo, this);
-        connect(watch, &pg::ChangeWatch::changed, this, &SeatNotes::changed);
-        m_watch = watch;
-    } catch (const pg::PgError &) {
-    }
+    if (const pg::ServerModule *server = pg::loadServerModule(nullptr))
+        m_watch = server->watchChanges(conninfo, this, [this](const QString &table, const QString &classCode) {
+            emit changed(table, classCode);
+        });
 }
 
 SeatStart startConfiguredSeat(const QString &folder)
 {
-    const pg::SettingsRead read = pg::readDatabaseSettings(folder);
-    if (read.ok() && read.settings.engine == pg::DatabaseSettings::Engine::Sqlite)
+    // A seat on the file never loads the server engine.
+    if (!pg::settingsMayNameServer(folder))
         return SeatStart::File;
     const QString title = QStringLiteral("Tarnwell");
-    if (!read.ok()) {
-        MsgBox(nullptr, read.problem, MsgButtons::Ok, MsgIcon::Warning, title);
+    QString problem;
+    const pg::ServerModule *server = pg::loadServerModule(&problem);
+    if (!server) {
+        MsgBox(nullptr, problem, MsgButtons::Ok, MsgIcon::Warning, title);
         return SeatStart::Failed;
     }
-    const pg::StartupCheck check = pg::checkConfiguredDatabase(folder);
-    if (!check.ok()) {
+    const pg::ServerSeatCheck check = server->checkSeat(folder);
+    if (check.usesFile)
+        return SeatStart::File;
+    if (!check.problem.isEmpty()) {
         MsgBox(nullptr, check.problem, MsgButtons::Ok, MsgIcon::Warning, title);
         return SeatStart::Failed;
     }
-    pg::installServerEngine();
-    db::useServerDatabase(folder, check.settings.connection);
-    seatNotes().watchServer(check.settings.connection);
+    db::setServerEngine(&server->engine());
+    db::useServerDatabase(folder, check.connection);
+    seatNotes().watchServer(check.connection);
     if (check.readOnly)
         MsgBox(nullptr,
                QStringLiteral("本机在数据库服务器 %1 上只能查看和打印，修改无法保存。\n\n"
                               "如需修改，请请管理员授予写入权限，或在 tarnwell.ini 中改用可以修改的用户。")
-                   .arg(check.settings.serverLabel()),
+                   .arg(check.serverLabel),
                MsgButtons::Ok, MsgIcon::Warning, title);
     return SeatStart::Server;
 }

@@ -1,0 +1,47 @@
+// The entry point of libtarnwell-server.so, the one symbol it exports.
+#include "data/pg/ChangeWatch.h"
+#include "data/pg/DatabaseSettings.h"
+#include "data/pg/PgEngine.h"
+#include "data/pg/PgSchema.h"
+#include "data/pg/ServerModule.h"
+
+namespace {
+
+pg::ServerSeatCheck checkSeat(const QString &folder)
+{
+    pg::ServerSeatCheck seat;
+    const pg::SettingsRead read = pg::readDatabaseSettings(folder);
+    if (!read.ok()) {
+        seat.problem = read.problem;
+        return seat;
+    }
+    if (read.settings.engine == pg::DatabaseSettings::Engine::Sqlite) {
+        seat.usesFile = true;
+        return seat;
+    }
+    seat.connection = read.settings.connection;
+    seat.serverLabel = read.settings.serverLabel();
+    if (const auto failure = pg::checkServer(seat.connection, &seat.readOnly))
+        seat.problem = failure->serverMessage();
+    return seat;
+}
+
+QObject *watchChanges(const QString &conninfo, QObject *parent, pg::ChangeNote note)
+{
+    try {
+        auto *watch = new pg::ChangeWatch(conninfo, parent);
+        QObject::connect(watch, &pg::ChangeWatch::changed, watch, std::move(note));
+        return watch;
+    } catch (const pg::PgError &) {
+        return nullptr;
+    }
+}
+
+const pg::ServerModule kModule{checkSeat, pg::serverEngine, watchChanges};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT const pg::ServerModule *tarnwell_server_module(int version)
+{
+    return version == pg::kServerModuleVersion ? &kModule : nullptr;
+}
