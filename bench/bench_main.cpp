@@ -205,14 +205,16 @@ void measure(Table &table, const QString &folder, const School &school, bool wit
     paired(table, "view class, 60 single lookups (raw only)",
            [&] { g_sink<int> = raw.viewClass(nextClass(), subjects); }, {});
     {
-        const QString code = school.classCodes.at(2);
-        const QStringList classTeachers = school.teachers.mid(0, int(subjects.size()));
-        domain::ClassArrangement::Week cells;
+        // The class is saved as it stands: a save that changed it would
+        // change the kept school a little with every run, and the class
+        // order read from the file with it.
+        const QString code = QStringLiteral("1.3");
+        const domain::ClassArrangement::Loaded stored = saving.load(code, subjects);
+        const QStringList classTeachers = stored.teachers;
+        const domain::ClassArrangement::Week cells = stored.cells;
         QStringList slotSubjects;
-        for (int i = 0; i < week::kSlots; ++i) {
-            cells[i] = subjects.at(i % subjects.size());
-            slotSubjects << cells[i];
-        }
+        for (const QString &subject : cells)
+            slotSubjects << subject;
         paired(
             table, "save class, data layer",
             [&] {
