@@ -270,39 +270,8 @@ void TeacherRecordWindow::RecoverFromEnd()
 
 void TeacherRecordWindow::onFormLoad()
 {
-    // The rows wait until the window is shown or asked for them: loaded at
-    // start-up, the window must cost the start nothing however long the staff.
-    m_rowsToRead = true;
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-    } catch (const db::DbError &) {
-        m_rowsToRead = false;
-        m_connection.Close();
-        SetEditMode(false);
-        warnError();
-    }
-}
-
-void TeacherRecordWindow::setVisible(bool visible)
-{
-    // Read before the window is on screen: its first paint shows a teacher.
-    if (visible)
-        readRows();
-    shell::Form::setVisible(visible);
-}
-
-const db::Recordset &TeacherRecordWindow::teacherRows()
-{
-    readRows();
-    return m_teachers;
-}
-
-void TeacherRecordWindow::readRows()
-{
-    if (!m_rowsToRead)
-        return;
-    m_rowsToRead = false;
-    try {
         m_staff.openRows(m_teachers);
     } catch (const db::DbError &) {
         // Without its rows the window still opens, in browse mode and empty:
@@ -327,7 +296,6 @@ void TeacherRecordWindow::readRows()
 void TeacherRecordWindow::onFormUnload(bool &cancel)
 {
     Q_UNUSED(cancel)
-    m_rowsToRead = false;
     // A pending edit is dropped; nothing of it was written.
     m_teachers.CancelUpdate();
     m_pending = PendingEdit::None;
@@ -339,7 +307,6 @@ void TeacherRecordWindow::onFormUnload(bool &cancel)
 
 void TeacherRecordWindow::onCommand1Clicked(int index)
 {
-    readRows();
     clearBoxes();
     try {
         if (!m_teachers.isOpen() || m_teachers.RecordCount() <= 0)
@@ -377,7 +344,6 @@ void TeacherRecordWindow::onCommand1Clicked(int index)
 
 void TeacherRecordWindow::onCommand2Clicked(int index)
 {
-    readRows();
     SetEditMode(index == Add || index == Modify);
     switch (index) {
     case Add:
@@ -523,7 +489,6 @@ void TeacherRecordWindow::rememberBoxes()
 
 void TeacherRecordWindow::onQueryCommClicked()
 {
-    readRows();
     const std::optional<std::array<QString, 3>> lookedUp = m_staff.lookup(boxText(kLookupBox));
     if (!lookedUp)
         return;

@@ -62,12 +62,8 @@ public:
     bool hasUnsavedEdit() const override { return m_editing; }
     PendingEdit pendingEdit() const { return m_pending; }
     const std::array<QString, 3> &rememberedTexts() const { return m_remembered; }
-    // The staff rows the window browses, for checks from outside; read on
-    // the first question if the window has not been shown yet.
-    const db::Recordset &teacherRows();
-
-    // The rows are read as the window is first shown.
-    void setVisible(bool visible) override;
+    // The staff rows the window browses, for checks from outside.
+    const db::Recordset &teacherRows() const { return m_teachers; }
 
     void SetEditMode(bool editing);
     // Shows the current record; throws db::DbError when there is none.
@@ -84,9 +80,6 @@ protected:
     void onFormUnload(bool &cancel) override;
 
 private:
-    // Reads the staff rows and shows the first teacher (or begins a new one
-    // in an empty table), once after each load.
-    void readRows();
     void clearBoxes();
     void beginNewRecord();
     void deleteCurrent();
@@ -111,7 +104,6 @@ private:
     db::Recordset m_teachers;
     domain::StaffStore m_staff{m_connection};
     bool m_editing = false;
-    bool m_rowsToRead = false;
     PendingEdit m_pending = PendingEdit::None;
     int m_changeIndex = -1;
     std::array<QString, 3> m_remembered;

@@ -217,38 +217,6 @@ private slots:
         m_db.reset();
     }
 
-    void loadedHiddenReadsTheStaffWhenShown_data()
-    {
-        QTest::addColumn<bool>("staffAtLoad");
-        QTest::addColumn<bool>("staffAtShow");
-        QTest::newRow("staff at both") << true << true;
-        QTest::newRow("staff added after the load") << false << true;
-        QTest::newRow("no staff") << false << false;
-    }
-
-    // Loaded hidden at start-up, the window reads its rows as it is shown:
-    // its first paint shows the staff as stored then.
-    void loadedHiddenReadsTheStaffWhenShown()
-    {
-        QFETCH(bool, staffAtLoad);
-        QFETCH(bool, staffAtShow);
-        if (staffAtLoad)
-            seed({kZhang});
-        auto *w = shell::forms().load<TeacherRecordWindow>(QStringLiteral("Form1"));
-        QVERIFY(w);
-        QVERIFY(!w->isVisible());
-        if (staffAtShow)
-            seed({kLi});
-        shell::forms().show(QStringLiteral("Form1"));
-        QVERIFY(m_ui.messages.isEmpty());
-        const QStringList first = staffAtLoad ? QStringList{"张三", "30", "语文教研组\n班主任"}
-                                  : staffAtShow ? QStringList{"李四", "", ""}
-                                                : QStringList{"", "", ""};
-        QCOMPARE(boxes(w), first);
-        QCOMPARE(w->isEditing(), !staffAtShow); // an empty table begins a new teacher
-        QCOMPARE(w->teacherRows().RecordCount(), int(staffAtLoad) + int(staffAtShow));
-    }
-
     void controls()
     {
         TeacherRecordWindow *w = openWith({kZhang});
