@@ -14,6 +14,7 @@
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPointer>
 #include <QWindow>
@@ -151,7 +152,11 @@ private slots:
             QVERIFY(damaged.write(QByteArray(4096, 'x')) == 4096);
         } else if (file == QLatin1String("two spellings")) {
             const QString other = QDir(m_db->folder()).filePath(QStringLiteral("DataUse.mdb"));
-            QVERIFY(QFile::copy(m_db->filePath(), other));
+            // Where names ignore case, the copy finds its target already there.
+            const bool copied = QFile::copy(m_db->filePath(), other);
+            if (!copied && QFileInfo::exists(other))
+                QSKIP("the file system ignores the case of names: one file only");
+            QVERIFY(copied);
             if (QDir(m_db->folder()).entryList(QDir::Files).size() < 2)
                 QSKIP("the file system ignores the case of names: one file only");
         }
