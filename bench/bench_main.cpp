@@ -118,9 +118,11 @@ struct Table
 void paired(Table &table, const std::string &op, const std::function<void()> &ours, const std::function<void()> &raw)
 {
     Row row{op, {}, {}};
-    ours();
+    // One unrecorded round first: the machine's caches and clock settle on
+    // this work, which would otherwise be charged to whichever row runs first.
+    perCall(ours);
     if (raw)
-        raw();
+        perCall(raw);
     for (int round = 0; round < g_rounds; ++round) {
         if (!raw || round % 2 == 0) {
             row.ours.push_back(perCall(ours));
