@@ -26,6 +26,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app" "$work/shots" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$bin/tarnwell" "$bin/back.jpg" "$bin/tarnwell.png" "$work/app/"
+# The components it loads when used (the solver for 自动排课) lie beside it.
+for module in "$bin"/libtarnwell-*.so; do
+    if [ -e "$module" ]; then cp "$module" "$work/app/"; fi
+done
 "$bin/tarnwell-createdb" --sample "$work/app" >/dev/null
 # A staff list as a spreadsheet program saves it, for the import's preview.
 cat >"$work/app/教职员名单.csv" <<'CSV'
