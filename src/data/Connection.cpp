@@ -183,6 +183,12 @@ Recordset Connection::Execute(const QString &sql, const QVariantList &params)
     return rs;
 }
 
+Query &Connection::run(const QString &sql, const QVariantList &params)
+{
+    Session &s = session();
+    return s.run(s.dialect().translate(sql), params);
+}
+
 bool Connection::isReadOnly() const
 {
     if (m_server)

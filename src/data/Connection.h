@@ -45,6 +45,10 @@ public:
     // Runs one statement with its values bound in order. A select yields a
     // read-only snapshot of its rows; any other statement an empty, closed set.
     Recordset Execute(const QString &sql, const QVariantList &params = {});
+    // The same statement straight on the session, in the engine's spelling:
+    // its rows are stepped through once, not kept as a row set, for reads
+    // and writes run many times a click. The query stays the session's.
+    Query &run(const QString &sql, const QVariantList &params = {});
 
     // The database file this connection reaches.
     const QString &filePath() const { return m_path; }

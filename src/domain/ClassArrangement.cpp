@@ -32,8 +32,7 @@ namespace {
 // the lookup.
 QString firstText(db::Connection &connection, const QString &sql, const QVariantList &params)
 {
-    db::Session &session = connection.session();
-    db::Query &query = session.run(session.dialect().translate(sql), params);
+    db::Query &query = connection.run(sql, params);
     if (!query.next())
         return QString();
     const QVariant value = query.value(0);
@@ -102,16 +101,9 @@ int keyNumberUpTo(const QVariant &stored, int last)
     }
 }
 
-// A statement of this class straight on the session: a save runs sixty.
-db::Query &runOn(db::Connection &connection, const QString &sql, const QVariantList &params)
-{
-    db::Session &session = connection.session();
-    return session.run(session.dialect().translate(sql), params);
-}
-
 ClassArrangement::Rows rowsOf(db::Connection &connection, const QString &sql, const QString &classCode)
 {
-    db::Query &query = runOn(connection, sql, {classCode});
+    db::Query &query = connection.run(sql, {classCode});
     ClassArrangement::Rows rows;
     const int columns = query.columnCount();
     while (query.next()) {
@@ -223,11 +215,11 @@ void ClassArrangement::saveTeachers(const QString &classCode, const QStringList 
 {
     db::Transaction transaction(m_connection);
     checkUnchanged(classCode, true);
-    runOn(m_connection, statements().deleteTeachers, {classCode});
+    m_connection.run(statements().deleteTeachers, {classCode});
     for (qsizetype i = 0; i < subjects.size() && i < teachers.size(); ++i) {
         const QString teacher = teachers.at(i).trimmed();
         if (!teacher.isEmpty())
-            runOn(m_connection, statements().insertTeacher, {classCode, subjects.at(i).trimmed(), teacher});
+            m_connection.run(statements().insertTeacher, {classCode, subjects.at(i).trimmed(), teacher});
     }
     const Rows written = m_seen.contains(classCode) ? storedTeachers(classCode) : Rows();
     transaction.commit();
@@ -239,11 +231,11 @@ void ClassArrangement::saveTimetable(const QString &classCode, const Week &cells
 {
     db::Transaction transaction(m_connection);
     checkUnchanged(classCode, false);
-    runOn(m_connection, statements().deleteSlots, {classCode});
+    m_connection.run(statements().deleteSlots, {classCode});
     for (int slot = 0; slot < week::kSlots; ++slot) {
         const QString subject = cells.at(slot).trimmed();
         if (!subject.isEmpty())
-            runOn(m_connection, statements().insertSlot,
+            m_connection.run(statements().insertSlot,
                   {classCode, week::weekdayOfSlot(slot), week::periodOfSlot(slot), subject});
     }
     const Rows written = m_seen.contains(classCode) ? storedTimetable(classCode) : Rows();

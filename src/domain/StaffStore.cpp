@@ -36,8 +36,7 @@ QStringList StaffStore::names() const
 {
     // Straight from the statement into the list: a long staff is not held
     // twice on the way.
-    db::Session &session = m_connection.session();
-    db::Query &query = session.run(session.dialect().translate(namesSql()));
+    db::Query &query = m_connection.run(namesSql());
     QStringList names;
     while (query.next()) {
         const QVariant name = query.value(0);

@@ -12,8 +12,7 @@ Lessons TeacherWeek::read(const QString &sql, const QString &teacher) const
 {
     // Straight from the session into plain values: the rows are read once,
     // not kept as a row set and then copied.
-    db::Session &session = m_connection.session();
-    db::Query &query = session.run(session.dialect().translate(sql), {teacher, teacher});
+    db::Query &query = m_connection.run(sql, {teacher, teacher});
     const auto text = [&query](int column) {
         const QVariant value = query.value(column);
         return value.isNull() ? QString(QLatin1String("")) : value.toString();

@@ -56,19 +56,11 @@ void addToCell(QString &cell, int lessonsBefore, const QString &text)
 
 namespace {
 
-// Straight on the session: the fills run a dozen statements each time a
-// report is shown, and a row set around each would cost more than the insert.
-db::Query &runOn(db::Connection &connection, const QString &sql, const QVariantList &params = {})
-{
-    db::Session &session = connection.session();
-    return session.run(session.dialect().translate(sql), params);
-}
-
 // A class's lessons by period; withCode = false leaves each lesson's class
 // code empty, for the class's own week, which never shows it.
 Lessons classLessonsOn(db::Connection &connection, const QString &classCode, bool withCode = true)
 {
-    db::Query &query = runOn(connection, kClassLessons, {classCode});
+    db::Query &query = connection.run(kClassLessons, {classCode});
     const auto text = [&query](int column) {
         const QVariant value = query.value(column);
         return value.isNull() ? QString(QLatin1String("")) : value.toString();
@@ -122,9 +114,9 @@ void rewrite(db::Connection &writer, const QString &empty, const QString &insert
              const std::function<QList<QVariantList>()> &rows)
 {
     db::Transaction transaction(writer, db::Durability::Scratch);
-    runOn(writer, empty);
+    writer.run(empty);
     for (const QVariantList &row : rows())
-        runOn(writer, insert, row);
+        writer.run(insert, row);
     transaction.commit();
 }
 
