@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -58,46 +59,18 @@ const SqliteDialect &dialectInstance()
     return dialect;
 }
 
-// True when the bytes are well-formed UTF-8 holding none of the two
-// characters the engine's conversion to UTF-16 replaces (U+FFFE, U+FFFF):
-// read either way, such text gives the same characters.
-bool readsAlike(const char *text, int size)
+// The stored bytes as text when they are well-formed UTF-8 holding none of
+// the two characters the engine's conversion to UTF-16 replaces (U+FFFE,
+// U+FFFF): read either way, such text gives the same characters. Null
+// otherwise, for that conversion to read.
+QString plainUtf8(const char *text, int size)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
-    const unsigned char *end = p + size;
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length;
-        char32_t code;
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-            code = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            code = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < length)
-            return false;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3f);
-        }
-        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code == 0xfffe || code == 0xffff)
-            return false;
-        p += length;
-    }
-    return true;
+    QStringDecoder decode(QStringDecoder::Utf8,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString decoded = decode(QByteArrayView(text, size));
+    if (decode.hasError() || decoded.contains(QChar(0xfffe)) || decoded.contains(QChar(0xffff)))
+        return QString();
+    return decoded.isNull() ? QString(QLatin1String("")) : decoded;
 }
 
 // One prepared statement on the engine's own interface: binding and
@@ -174,8 +147,10 @@ public:
             // that conversion, as it always did.
             const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
             const int size = sqlite3_column_bytes(m_stmt, column);
-            if (utf8 && readsAlike(utf8, size))
-                return QVariant(QString::fromUtf8(utf8, size));
+            if (utf8) {
+                if (QString plain = plainUtf8(utf8, size); !plain.isNull())
+                    return QVariant(plain);
+            }
             const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_stmt, column));
             const int bytes = sqlite3_column_bytes16(m_stmt, column);
             return QVariant(QString::fromUtf16(text, bytes / qsizetype(sizeof(char16_t))));
