@@ -3,13 +3,12 @@
 // week is read for.
 #include "planning/SolverModule.h"
 
+#include "data/LoadableModule.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QSet>
-
-#include <memory>
 
 namespace planning {
 
@@ -17,38 +16,33 @@ namespace {
 
 struct Loaded
 {
-    // Kept for the rest of the run (deleting a QLibrary leaves it loaded).
-    std::unique_ptr<QLibrary> library;
-    const SolverModule *module = nullptr;
+    db::LoadedModule<SolverModule> loaded;
     QString problem;
 };
 
 Loaded load()
 {
     const QString path = solverModulePath();
-    const auto refuse = [&](const QString &why) {
-        Loaded refused;
-        refused.problem = QStringLiteral("无法运行自动排课：排课组件 %1 %2\n\n"
-                                         "课程安排的其他功能照常可用，数据库没有改动。"
-                                         "请重新安装 Tarnwell，使该组件与程序放在同一文件夹中。")
-                              .arg(QDir::toNativeSeparators(path), why);
-        return refused;
-    };
-    if (!QFileInfo::exists(path))
-        return refuse(QStringLiteral("不在程序的文件夹中。"));
-    auto library = std::make_unique<QLibrary>(path);
-    if (!library->load())
-        return refuse(QStringLiteral("无法载入（%1）。").arg(library->errorString()));
-    const auto entry = reinterpret_cast<SolverModuleEntry>(library->resolve(kSolverModuleEntry));
-    const SolverModule *module = entry ? entry(kSolverModuleVersion) : nullptr;
-    if (!module) {
-        library->unload();
-        return refuse(QStringLiteral("与本程序的版本不符。"));
+    Loaded result{db::loadModule<SolverModule>(path, kSolverModuleEntry, kSolverModuleVersion), {}};
+    QString why;
+    switch (result.loaded.problem) {
+    case db::ModuleProblem::None:
+        return result;
+    case db::ModuleProblem::Missing:
+        why = QStringLiteral("不在程序的文件夹中。");
+        break;
+    case db::ModuleProblem::Unloadable:
+        why = QStringLiteral("无法载入（%1）。").arg(result.loaded.loadError);
+        break;
+    case db::ModuleProblem::OtherVersion:
+        why = QStringLiteral("与本程序的版本不符。");
+        break;
     }
-    Loaded loaded;
-    loaded.module = module;
-    loaded.library = std::move(library);
-    return loaded;
+    result.problem = QStringLiteral("无法运行自动排课：排课组件 %1 %2\n\n"
+                                    "课程安排的其他功能照常可用，数据库没有改动。"
+                                    "请重新安装 Tarnwell，使该组件与程序放在同一文件夹中。")
+                         .arg(QDir::toNativeSeparators(path), why);
+    return result;
 }
 
 } // namespace
@@ -64,7 +58,7 @@ const SolverModule *loadSolverModule(QString *problem)
     static const Loaded loaded = load();
     if (problem)
         *problem = loaded.problem;
-    return loaded.module;
+    return loaded.loaded.module;
 }
 
 QString solverUnavailable()

@@ -1,12 +1,11 @@
 #include "data/pg/ServerModule.h"
 
+#include "data/LoadableModule.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QSettings>
-
-#include <memory>
 
 namespace pg {
 
@@ -14,41 +13,34 @@ namespace {
 
 struct Loaded
 {
-    // Kept for the rest of the run (deleting a QLibrary leaves it loaded).
-    std::unique_ptr<QLibrary> library;
-    const ServerModule *module = nullptr;
+    db::LoadedModule<ServerModule> loaded;
     QString problem;
 };
 
 Loaded load()
 {
     const QString path = serverModulePath();
-    const QString shown = QDir::toNativeSeparators(path);
-    const auto refuse = [&](const QString &why) {
-        Loaded refused;
-        refused.problem = QStringLiteral("Tarnwell 无法载入数据库服务器组件 %1：%2\n\n"
-                                         "本机的 tarnwell.ini 要求使用数据库服务器。请重新安装 Tarnwell，"
-                                         "使该组件与程序放在同一文件夹中；"
-                                         "或在 tarnwell.ini 中改为 engine=sqlite，使用程序旁的 dataUse.mdb。")
-                              .arg(shown, why);
-        return refused;
-    };
-    if (!QFileInfo::exists(path))
-        return refuse(QStringLiteral("找不到该文件。"));
-    // The windows hold its sessions: it stays loaded for the rest of the run.
-    auto library = std::make_unique<QLibrary>(path);
-    if (!library->load())
-        return refuse(QStringLiteral("该文件无法载入（%1）。").arg(library->errorString()));
-    const auto entry = reinterpret_cast<ServerModuleEntry>(library->resolve(kServerModuleEntry));
-    const ServerModule *module = entry ? entry(kServerModuleVersion) : nullptr;
-    if (!module) {
-        library->unload();
-        return refuse(QStringLiteral("该文件与本程序的版本不符。"));
+    Loaded result{db::loadModule<ServerModule>(path, kServerModuleEntry, kServerModuleVersion), {}};
+    QString why;
+    switch (result.loaded.problem) {
+    case db::ModuleProblem::None:
+        return result;
+    case db::ModuleProblem::Missing:
+        why = QStringLiteral("找不到该文件。");
+        break;
+    case db::ModuleProblem::Unloadable:
+        why = QStringLiteral("该文件无法载入（%1）。").arg(result.loaded.loadError);
+        break;
+    case db::ModuleProblem::OtherVersion:
+        why = QStringLiteral("该文件与本程序的版本不符。");
+        break;
     }
-    Loaded loaded;
-    loaded.module = module;
-    loaded.library = std::move(library);
-    return loaded;
+    result.problem = QStringLiteral("Tarnwell 无法载入数据库服务器组件 %1：%2\n\n"
+                                    "本机的 tarnwell.ini 要求使用数据库服务器。请重新安装 Tarnwell，"
+                                    "使该组件与程序放在同一文件夹中；"
+                                    "或在 tarnwell.ini 中改为 engine=sqlite，使用程序旁的 dataUse.mdb。")
+                         .arg(QDir::toNativeSeparators(path), why);
+    return result;
 }
 
 } // namespace
@@ -60,10 +52,11 @@ QString serverModulePath()
 
 const ServerModule *loadServerModule(QString *problem)
 {
+    // The windows hold its sessions: it stays loaded for the rest of the run.
     static const Loaded loaded = load();
     if (problem)
         *problem = loaded.problem;
-    return loaded.module;
+    return loaded.loaded.module;
 }
 
 bool settingsMayNameServer(const QString &folder)
