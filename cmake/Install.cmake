@@ -2,9 +2,9 @@
 # database tool, an empty dataUse.mdb when none is there (never overwritten),
 # and a desktop entry under share/applications.
 install(TARGETS tarnwell tarnwell-createdb RUNTIME DESTINATION .)
-# The server engine and the solver are modules the program loads from its
-# own folder when a seat needs them.
-foreach(module tarnwell_server_module tarnwell_solver_module)
+# The server engine, the solver and the workbook/calendar writers are modules
+# the program loads from its own folder when a seat or a task needs them.
+foreach(module tarnwell_server_module tarnwell_solver_module tarnwell_writers_module)
     if(TARGET ${module})
         install(TARGETS ${module} LIBRARY DESTINATION .)
     endif()

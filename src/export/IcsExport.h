@@ -13,7 +13,8 @@ struct TeacherWeek;
 // One teacher's week as an iCalendar text: one event per lesson, repeating
 // weekly from its first day in the term to the term's last day, at the
 // times of the bell schedule (local times, as the school's clock shows them).
-// Empty when the settings hold no term dates.
+// Empty when the settings hold no term dates, or when the writers module
+// cannot be loaded (writeTeacherIcs says why).
 QByteArray teacherCalendar(const TeacherWeek &teacher, const CalendarSettings &settings);
 
 // Writes teacherCalendar() to the file. Fails, writing nothing, when no term

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
@@ -51,6 +52,10 @@ void setupAppearance(QApplication &app)
     app.setPalette(palette);
     app.setFont(songTi(9));
     app.setWindowIcon(appIcon());
+    // The style keeps every bevel it has drawn (10 MiB by default), about
+    // 1.4 MiB of pictures once every window is open, and drawing one again
+    // costs no visible time. A few small ones are worth keeping.
+    QPixmapCache::setCacheLimit(kPixmapCacheKiB);
 }
 
 QFont songTi(double pointSize, bool bold)

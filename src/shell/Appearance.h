@@ -13,6 +13,9 @@ namespace shell {
 inline constexpr auto kSongTi = "宋体";
 inline constexpr auto kKaiTi = "楷体_GB2312";
 
+// What the style may keep of the pictures it has drawn.
+inline constexpr int kPixmapCacheKiB = 256;
+
 // Installs the style, palette and font substitutions every window relies on.
 void setupAppearance(QApplication &app);
 void installFontSubstitutions();

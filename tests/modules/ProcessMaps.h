@@ -33,7 +33,10 @@ inline QStringList mappedAmong(const QStringList &files, const QStringList &part
     return found;
 }
 
-// What a seat on the file must never map: the server engine and the solver,
-// their modules and the libraries behind them.
+// What a seat on the file must never map before it is used: the server
+// engine, the solver and the workbook/calendar writers, their modules and the
+// libraries behind them.
 inline const QStringList kLoadedOnlyWhenUsed{QStringLiteral("libtarnwell-server"), QStringLiteral("libtarnwell-solver"),
-                                             QStringLiteral("libpq.so"), QStringLiteral("libgecode")};
+                                             QStringLiteral("libtarnwell-writers"), QStringLiteral("libpq.so"),
+                                             QStringLiteral("libgecode"), QStringLiteral("libxlsxwriter"),
+                                             QStringLiteral("libical.so"), QStringLiteral("libcrypto.so")};

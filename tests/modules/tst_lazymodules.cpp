@@ -1,18 +1,23 @@
-// A seat on the file starts and works without the server engine or the
-// solver: neither is linked into the program, and neither module is loaded
-// by a full start, although both lie beside the executable.
+// A seat on the file starts and works without the server engine, the
+// solver or the workbook/calendar writers: none is linked into the program,
+// and no module is loaded by a full start, although all lie beside the
+// executable; the writers load with the first workbook written.
 #include "ProcessMaps.h"
 #include "RecordingUi.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
 
 #include "app/AllWindows.h"
+#include "export/SchoolTimetable.h"
+#include "export/XlsxExport.h"
 #include "shell/Forms.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 class TestLazyModules : public QObject
 {
@@ -21,7 +26,8 @@ class TestLazyModules : public QObject
     static QString programFile() { return QStringLiteral(TARNWELL_EXE); }
     static QStringList moduleFiles()
     {
-        return {QStringLiteral(TARNWELL_SERVER_MODULE), QStringLiteral(TARNWELL_SOLVER_MODULE)};
+        return {QStringLiteral(TARNWELL_SERVER_MODULE), QStringLiteral(TARNWELL_SOLVER_MODULE),
+                QStringLiteral(TARNWELL_WRITERS_MODULE)};
     }
 
     static void writeSettings(const QString &folder, const QByteArray &ini)
@@ -116,6 +122,27 @@ private slots:
         program.waitForFinished();
         QVERIFY(files.contains(folder.filePath(QStringLiteral("tarnwell"))));
         QCOMPARE(mappedAmong(files, kLoadedOnlyWhenUsed), QStringList());
+    }
+
+    // Last: once loaded, a module stays for the rest of the run.
+    void theFirstWorkbookLoadsTheWriters()
+    {
+        QCOMPARE(mappedAmong(mappedFiles(), kLoadedOnlyWhenUsed), QStringList());
+        exporting::ClassWeek week;
+        week.code = QStringLiteral("1.1");
+        week.subjects[0] = QStringLiteral("语文");
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QString book = out.filePath(QStringLiteral("school.xlsx"));
+        const exporting::ExportResult result =
+            exporting::writeSchoolXlsx(exporting::SchoolTimetable::fromParts({week}, {}), book);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        QVERIFY(QFileInfo(book).size() > 0);
+        const QStringList loaded = mappedAmong(mappedFiles(), kLoadedOnlyWhenUsed);
+        QVERIFY2(!mappedAmong(loaded, {QStringLiteral("libtarnwell-writers")}).isEmpty(), qPrintable(loaded.join(' ')));
+        QVERIFY2(!mappedAmong(loaded, {QStringLiteral("libxlsxwriter")}).isEmpty(), qPrintable(loaded.join(' ')));
+        QVERIFY2(mappedAmong(loaded, {QStringLiteral("libtarnwell-server"), QStringLiteral("libtarnwell-solver")}).isEmpty(),
+                 qPrintable(loaded.join(' ')));
     }
 };
 

@@ -1,7 +1,8 @@
 // The program without its modules beside it (this test has none beside
 // it): a seat on a server says it cannot load the engine and ends with
 // status 1; 自动排课 says it cannot run and changes nothing; everything
-// else goes on.
+// else goes on; a workbook or calendar export says the writers are missing
+// and writes nothing.
 #include "ProcessMaps.h"
 #include "RecordingUi.h"
 #include "TempDatabase.h"
@@ -16,6 +17,10 @@
 #include "data/Connection.h"
 #include "data/ServerSeat.h"
 #include "data/pg/ServerModule.h"
+#include "export/CalendarSettings.h"
+#include "export/IcsExport.h"
+#include "export/SchoolTimetable.h"
+#include "export/XlsxExport.h"
 #include "planning/ClassPlanStore.h"
 #include "planning/Solver.h"
 #include "shell/Forms.h"
@@ -27,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using arrangement::ArrangementWindow;
 
@@ -161,6 +167,44 @@ private slots:
         QVERIFY(!result.proposed());
         QVERIFY(result.proposals.isEmpty());
         QCOMPARE(result.unmetText(), why);
+    }
+
+    void exportsSayTheWritersAreMissingAndWriteNothing()
+    {
+        exporting::ClassWeek week;
+        week.code = QStringLiteral("3.2");
+        week.subjects[0] = QStringLiteral("数学");
+        week.teachers.append({QStringLiteral("数学"), QStringLiteral("张三")});
+        const exporting::SchoolTimetable school =
+            exporting::SchoolTimetable::fromParts({week}, {QStringLiteral("张三")});
+        const QList<exporting::TeacherWeek> teachers = school.teachersWithLessons();
+        QCOMPARE(teachers.size(), 1);
+        exporting::CalendarSettings settings;
+        settings.setTerm(QDate(2027, 2, 22), QDate(2027, 6, 30));
+
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QString book = out.filePath(QStringLiteral("全校课程.xlsx"));
+        const QString calendar = out.filePath(QStringLiteral("课表-张三.ics"));
+        QFile old(calendar); // a calendar exported before stays as it was
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+        old.close();
+
+        const exporting::ExportResult xlsx = exporting::writeSchoolXlsx(school, book);
+        QCOMPARE(xlsx.status, exporting::ExportResult::Status::Failed);
+        QVERIFY2(xlsx.message.contains(QStringLiteral("无法写出 Excel 工作簿或日历文件")), qPrintable(xlsx.message));
+        QVERIFY2(xlsx.message.contains(besideTest(QStringLiteral("libtarnwell-writers.so"))), qPrintable(xlsx.message));
+        QVERIFY2(xlsx.message.contains(QStringLiteral("不在程序的文件夹中")), qPrintable(xlsx.message));
+        const exporting::ExportResult ics = exporting::writeTeacherIcs(teachers.first(), settings, calendar);
+        QCOMPARE(ics.status, exporting::ExportResult::Status::Failed);
+        QCOMPARE(ics.message, xlsx.message);
+        QVERIFY(exporting::teacherCalendar(teachers.first(), settings).isEmpty());
+
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("课表-张三.ics")});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"));
+        QCOMPARE(mappedAmong(mappedFiles(), kLoadedOnlyWhenUsed), QStringList());
     }
 
     // 自动排课 for the class in the window, and for its grade from 课时设置.

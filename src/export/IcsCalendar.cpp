@@ -1,0 +1,104 @@
+// A teacher's week as iCalendar text, through libical: part of the writers
+// module.
+#include "export/IcsExport.h"
+#include "export/WritersModule.h"
+
+#include "export/CalendarSettings.h"
+#include "export/SchoolTimetable.h"
+
+#include <QCryptographicHash>
+
+#include <libical/ical.h>
+
+#include <memory>
+
+namespace exporting {
+
+namespace {
+
+struct ComponentFree
+{
+    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+
+icaltimetype localTime(const QDate &date, const QTime &time)
+{
+    icaltimetype t = icaltime_null_time();
+    t.year = date.year();
+    t.month = date.month();
+    t.day = date.day();
+    t.hour = time.hour();
+    t.minute = time.minute();
+    t.second = 0;
+    t.is_date = 0;
+    t.zone = nullptr; // floating: the school's own clock
+    return t;
+}
+
+// The first day of the term that falls on the weekday (1 = Monday).
+QDate firstDay(const QDate &termStart, int weekday)
+{
+    return termStart.addDays((weekday - termStart.dayOfWeek() + 7) % 7);
+}
+
+QByteArray uidOf(const TeacherWeek &teacher, const Lesson &lesson)
+{
+    // Stable across exports, so a calendar that imports the file again
+    // replaces the events rather than doubling them.
+    const QString key = teacherKey(teacher.name) + QLatin1Char('\x1f') + lesson.classCode.toCaseFolded()
+                        + QLatin1Char('\x1f') + QString::number(lesson.weekday) + QLatin1Char('\x1f')
+                        + QString::number(lesson.period);
+    return QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(24) + "@tarnwell";
+}
+
+} // namespace
+
+QByteArray detail::buildTeacherCalendar(const TeacherWeek &teacher, const CalendarSettings &settings)
+{
+    if (!settings.hasTermDates())
+        return {};
+    Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Tarnwell//Timetable//ZH"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+    const QByteArray calendarName = (teacher.name + QStringLiteral(" 课程表")).toUtf8();
+    icalproperty *name = icalproperty_new_x(calendarName.constData());
+    icalproperty_set_x_name(name, "X-WR-CALNAME");
+    icalcomponent_add_property(calendar.get(), name);
+
+    const icaltimetype stamp = icaltime_current_time_with_zone(icaltimezone_get_utc_timezone());
+    const QByteArray until = (settings.termEnd().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("T235959")).toLatin1();
+    const QByteArray rule = "FREQ=WEEKLY;UNTIL=" + until;
+
+    for (const Lesson &lesson : teacher.lessons) {
+        const QDate day = firstDay(settings.termStart(), lesson.weekday);
+        if (day > settings.termEnd())
+            continue; // a term shorter than a week may miss a weekday
+        const PeriodTimes times = settings.period(lesson.period);
+        icalcomponent *event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+        const QByteArray uid = uidOf(teacher, lesson);
+        const QByteArray summary = (lesson.subject + QLatin1Char(' ') + lesson.classCode).toUtf8();
+        const QByteArray location = lesson.classCode.toUtf8();
+        const QByteArray description = QStringLiteral("%1 第%2节 %3 %4")
+                                           .arg(weekdayName(lesson.weekday))
+                                           .arg(lesson.period)
+                                           .arg(lesson.classCode, lesson.subject)
+                                           .toUtf8();
+        icalcomponent_add_property(event, icalproperty_new_uid(uid.constData()));
+        icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
+        icalcomponent_add_property(event, icalproperty_new_dtstart(localTime(day, times.start)));
+        icalcomponent_add_property(event, icalproperty_new_dtend(localTime(day, times.end)));
+        icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.constData())));
+        icalcomponent_add_property(event, icalproperty_new_summary(summary.constData()));
+        icalcomponent_add_property(event, icalproperty_new_location(location.constData()));
+        icalcomponent_add_property(event, icalproperty_new_description(description.constData()));
+        icalcomponent_add_component(calendar.get(), event);
+    }
+    char *text = icalcomponent_as_ical_string_r(calendar.get());
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+} // namespace exporting
