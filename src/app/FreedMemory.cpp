@@ -1,5 +1,7 @@
 #include "app/FreedMemory.h"
 
+#include "data/Engine.h"
+
 #include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QObject>
@@ -22,6 +24,7 @@ public:
                 if (!m_changed)
                     return;
                 m_changed = false;
+                db::releaseCachedPages();
 #if defined(__GLIBC__)
                 malloc_trim(0);
 #endif

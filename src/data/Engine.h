@@ -131,6 +131,12 @@ public:
 // The engine of the office's file, dataUse.mdb.
 const Engine &sqliteEngine();
 
+// Gives back the pages each open file session keeps from its earlier reads
+// (up to 512 KiB per window); the engine reads them again from the system's
+// file cache when next needed, and a write by any other window discards
+// them anyway. For when the program is idle.
+void releaseCachedPages();
+
 // Sessions alive in this process, of every engine: what a test checks to see
 // that a window let go of its database, or uses to reach the windows' own
 // sessions (say, to make the disk look full).

@@ -2,6 +2,7 @@
 #include "data/AppFolder.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/Engine.h"
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
@@ -381,6 +382,50 @@ private slots:
         QCOMPARE(failureKind([&] { a.Execute(QStringLiteral("select * from teacher")); }), DbError::Kind::NotOpen);
         // A row set that outlived its connection fails cleanly.
         QCOMPARE(failureKind([&] { held.AddNew(); }), DbError::Kind::NotOpen);
+    }
+
+    // What the idle program gives back: the pages the sessions read, not
+    // rows, snapshots or an open transaction.
+    void cachedPagesGoBackAndNothingElseChanges()
+    {
+        TempDatabase fixture;
+        const QString details(300, QLatin1Char('x'));
+        QVERIFY(fixture.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+                                            "insert into teacher select '教师' || i, i % 60, ? from n"),
+                             {details}));
+        db::Connection reader;
+        db::Connection writer;
+        reader.Open(db::windowConnectionString(db::appFolder()));
+        writer.Open(db::windowConnectionString(db::appFolder()));
+        const auto all = [&reader] {
+            db::Recordset rs;
+            rs.Open(QStringLiteral("select * from teacher order by cTrName"), reader, CursorType::Static,
+                    LockType::ReadOnly);
+            QStringList rows;
+            for (; !rs.eof(); rs.MoveNext())
+                rows << rs.text(0) + QLatin1Char('|') + rs.text(1) + QLatin1Char('|') + rs.text(2);
+            return rows;
+        };
+        db::Recordset held;
+        held.Open(QStringLiteral("select * from teacher"), reader, CursorType::Static, LockType::ReadOnly);
+        const QStringList before = all();
+        QCOMPARE(before.size(), 1000);
+
+        db::Transaction open(writer);
+        writer.Execute(QStringLiteral("insert into teacher values (?, null, null)"), {QStringLiteral("新来的")});
+        const sqlite3_int64 cached = sqlite3_memory_used();
+        db::releaseCachedPages();
+        // The reader alone had read some 80 pages of 4 KiB.
+        QVERIFY2(sqlite3_memory_used() < cached - 200 * 1024,
+                 qPrintable(QStringLiteral("%1 → %2 bytes").arg(cached).arg(sqlite3_memory_used())));
+
+        QCOMPARE(all(), before);
+        QCOMPARE(held.RecordCount(), 1000);
+        held.MoveLast();
+        QCOMPARE(held.text(0), QStringLiteral("教师1000"));
+        open.commit();
+        QCOMPARE(all().size(), 1001);
+        QCOMPARE(fixture.rows(QStringLiteral("select count(*) from teacher")).value(0).value(0).toInt(), 1001);
     }
 
     void readOnlyRowSetRefusesChanges()
