@@ -53,10 +53,6 @@ private:
 
 void returnFreedMemoryAfterWindowChanges(QObject *application)
 {
-#if defined(__GLIBC__)
     if (application)
         application->installEventFilter(new FreedMemoryReturn(application));
-#else
-    Q_UNUSED(application);
-#endif
 }
