@@ -51,4 +51,9 @@ void forEachOpenSession(const std::function<void(Session &)> &visit)
         visit(*session);
 }
 
+void releaseCachedPages()
+{
+    forEachOpenSession([](Session &session) { session.releaseCachedPages(); });
+}
+
 } // namespace db

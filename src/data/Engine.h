@@ -114,6 +114,9 @@ public:
     // (a class's timetable, the subject list) before this one reads it for
     // its stale check. The file's begin() already holds the whole database.
     virtual void lockUnit(const QString &unit) { Q_UNUSED(unit) }
+    // Gives back the pages kept from earlier reads; the next read fetches
+    // them again. An engine that keeps none does nothing.
+    virtual void releaseCachedPages() {}
 };
 
 class Engine
@@ -131,16 +134,16 @@ public:
 // The engine of the office's file, dataUse.mdb.
 const Engine &sqliteEngine();
 
-// Gives back the pages each open file session keeps from its earlier reads
-// (up to 512 KiB per window); the engine reads them again from the system's
-// file cache when next needed, and a write by any other window discards
-// them anyway. For when the program is idle.
-void releaseCachedPages();
-
 // Sessions alive in this process, of every engine: what a test checks to see
 // that a window let go of its database, or uses to reach the windows' own
 // sessions (say, to make the disk look full).
 int openSessionCount();
 void forEachOpenSession(const std::function<void(Session &)> &visit);
+
+// Has every open session give back the pages it keeps from its earlier
+// reads (up to 512 KiB per window on the file); the engine reads them again
+// from the system's file cache when next needed, and a write by any other
+// window discards them anyway. For when the program is idle.
+void releaseCachedPages();
 
 } // namespace db

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QString>
@@ -20,7 +22,30 @@ struct LoadedModule
     const Interface *module = nullptr;
     ModuleProblem problem = ModuleProblem::None;
     QString loadError; // the system's words, for Unloadable
+
+    // The problem as a sentence said after the file's name ("… 不在程序的文件夹中。");
+    // empty when there is none.
+    QString problemSentence() const
+    {
+        switch (problem) {
+        case ModuleProblem::None:
+            break;
+        case ModuleProblem::Missing:
+            return QStringLiteral("不在程序的文件夹中。");
+        case ModuleProblem::Unloadable:
+            return QStringLiteral("无法载入（%1）。").arg(loadError);
+        case ModuleProblem::OtherVersion:
+            return QStringLiteral("与本程序的版本不符。");
+        }
+        return {};
+    }
 };
+
+// Where a component's file lies: beside the executable.
+inline QString besideProgram(const QString &fileName)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+}
 
 // Loads the library at path and asks its entry point, a function
 // `const Interface *entry(int version)`, for the interface of this
@@ -50,6 +75,31 @@ LoadedModule<Interface> loadModule(const QString &path, const char *entryName, i
     }
     loaded.library = std::move(library);
     return loaded;
+}
+
+// The module at path, loaded the first time it is asked for (on whichever
+// thread asks first) and kept for the rest of the run; nullptr when it
+// cannot be taken into use, with the caller's words for the user,
+// said(loaded, path), in *problem.
+template <class Interface>
+const Interface *loadModuleOnce(const QString &path, const char *entryName, int version,
+                                QString (*said)(const LoadedModule<Interface> &, const QString &path),
+                                QString *problem)
+{
+    struct Kept
+    {
+        LoadedModule<Interface> loaded;
+        QString problem;
+    };
+    static const Kept kept = [&] {
+        Kept first{loadModule<Interface>(path, entryName, version), {}};
+        if (first.loaded.problem != ModuleProblem::None)
+            first.problem = said(first.loaded, path);
+        return first;
+    }();
+    if (problem)
+        *problem = kept.problem;
+    return kept.loaded.module;
 }
 
 } // namespace db

@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
-#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -45,18 +43,6 @@ QHash<QString, int> &sessionsOn()
 {
     static QHash<QString, int> counts;
     return counts;
-}
-
-// Every open handle of this process, whichever thread uses it.
-QMutex &handlesLock()
-{
-    static QMutex lock;
-    return lock;
-}
-QSet<sqlite3 *> &openHandles()
-{
-    static QSet<sqlite3 *> handles;
-    return handles;
 }
 
 // How each file looked when this process last wrote or checked it, shared
@@ -256,10 +242,6 @@ public:
         }
         sqlite3_extended_result_codes(m_handle, 1);
         sqlite3_busy_timeout(m_handle, 5000);
-        {
-            const QMutexLocker locker(&handlesLock());
-            openHandles().insert(m_handle);
-        }
         if (path != QLatin1String(":memory:")) {
             m_fileName = QFile::encodeName(path);
             m_journalName = QFile::encodeName(path + QStringLiteral("-wal"));
@@ -291,6 +273,12 @@ public:
     }
 
     qint64 lastInsertId() const override { return m_handle ? sqlite3_last_insert_rowid(m_handle) : 0; }
+
+    void releaseCachedPages() override
+    {
+        if (m_handle)
+            sqlite3_db_release_memory(m_handle);
+    }
 
     void begin(Durability durability) override
     {
@@ -354,10 +342,6 @@ public:
                            && (!m_fileId.stillAt(m_path) || (m_journalId.valid() && readState().writtenOver(lastSeen().value(m_path))));
         if (moved)
             sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        {
-            const QMutexLocker locker(&handlesLock());
-            openHandles().remove(m_handle);
-        }
         sqlite3_close_v2(m_handle);
         m_handle = nullptr;
         const bool last = m_fileId.valid() && --sessionsOn()[m_path] == 0;
@@ -656,13 +640,6 @@ DbError::Kind sqliteFailureKind(sqlite3 *handle, int engineCode)
     if ((engineCode & 0xff) == SQLITE_IOERR && handle && isDiskFull(sqlite3_system_errno(handle)))
         return DbError::Kind::DiskFull;
     return sqliteErrorKind(engineCode);
-}
-
-void releaseCachedPages()
-{
-    const QMutexLocker locker(&handlesLock());
-    for (sqlite3 *handle : std::as_const(openHandles()))
-        sqlite3_db_release_memory(handle);
 }
 
 const Engine &sqliteEngine()

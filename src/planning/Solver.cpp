@@ -5,7 +5,6 @@
 
 #include "data/LoadableModule.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -14,51 +13,25 @@ namespace planning {
 
 namespace {
 
-struct Loaded
+QString cannotArrange(const db::LoadedModule<SolverModule> &loaded, const QString &path)
 {
-    db::LoadedModule<SolverModule> loaded;
-    QString problem;
-};
-
-Loaded load()
-{
-    const QString path = solverModulePath();
-    Loaded result{db::loadModule<SolverModule>(path, kSolverModuleEntry, kSolverModuleVersion), {}};
-    QString why;
-    switch (result.loaded.problem) {
-    case db::ModuleProblem::None:
-        return result;
-    case db::ModuleProblem::Missing:
-        why = QStringLiteral("不在程序的文件夹中。");
-        break;
-    case db::ModuleProblem::Unloadable:
-        why = QStringLiteral("无法载入（%1）。").arg(result.loaded.loadError);
-        break;
-    case db::ModuleProblem::OtherVersion:
-        why = QStringLiteral("与本程序的版本不符。");
-        break;
-    }
-    result.problem = QStringLiteral("无法运行自动排课：排课组件 %1 %2\n\n"
-                                    "课程安排的其他功能照常可用，数据库没有改动。"
-                                    "请重新安装 Tarnwell，使该组件与程序放在同一文件夹中。")
-                         .arg(QDir::toNativeSeparators(path), why);
-    return result;
+    return QStringLiteral("无法运行自动排课：排课组件 %1 %2\n\n"
+                          "课程安排的其他功能照常可用，数据库没有改动。"
+                          "请重新安装 Tarnwell，使该组件与程序放在同一文件夹中。")
+        .arg(QDir::toNativeSeparators(path), loaded.problemSentence());
 }
 
 } // namespace
 
 QString solverModulePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TARNWELL_SOLVER_MODULE_FILE));
+    return db::besideProgram(QStringLiteral(TARNWELL_SOLVER_MODULE_FILE));
 }
 
 const SolverModule *loadSolverModule(QString *problem)
 {
-    // Loaded once, on whichever thread asks first.
-    static const Loaded loaded = load();
-    if (problem)
-        *problem = loaded.problem;
-    return loaded.loaded.module;
+    return db::loadModuleOnce<SolverModule>(solverModulePath(), kSolverModuleEntry, kSolverModuleVersion,
+                                            cannotArrange, problem);
 }
 
 QString solverUnavailable()

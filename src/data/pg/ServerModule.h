@@ -43,7 +43,7 @@ struct ServerModule
 
 // Raised whenever ServerModule or what it passes changes shape: a module
 // from another build is refused rather than called.
-inline constexpr int kServerModuleVersion = 1;
+inline constexpr int kServerModuleVersion = 2;
 
 // The module's one entry point; nullptr for another version.
 using ServerModuleEntry = const ServerModule *(*)(int version);

@@ -2,7 +2,6 @@
 
 #include "data/LoadableModule.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -11,52 +10,41 @@ namespace pg {
 
 namespace {
 
-struct Loaded
+QString cannotLoadEngine(const db::LoadedModule<ServerModule> &loaded, const QString &path)
 {
-    db::LoadedModule<ServerModule> loaded;
-    QString problem;
-};
-
-Loaded load()
-{
-    const QString path = serverModulePath();
-    Loaded result{db::loadModule<ServerModule>(path, kServerModuleEntry, kServerModuleVersion), {}};
     QString why;
-    switch (result.loaded.problem) {
+    switch (loaded.problem) {
     case db::ModuleProblem::None:
-        return result;
+        break;
     case db::ModuleProblem::Missing:
         why = QStringLiteral("找不到该文件。");
         break;
     case db::ModuleProblem::Unloadable:
-        why = QStringLiteral("该文件无法载入（%1）。").arg(result.loaded.loadError);
+        why = QStringLiteral("该文件无法载入（%1）。").arg(loaded.loadError);
         break;
     case db::ModuleProblem::OtherVersion:
         why = QStringLiteral("该文件与本程序的版本不符。");
         break;
     }
-    result.problem = QStringLiteral("Tarnwell 无法载入数据库服务器组件 %1：%2\n\n"
-                                    "本机的 tarnwell.ini 要求使用数据库服务器。请重新安装 Tarnwell，"
-                                    "使该组件与程序放在同一文件夹中；"
-                                    "或在 tarnwell.ini 中改为 engine=sqlite，使用程序旁的 dataUse.mdb。")
-                         .arg(QDir::toNativeSeparators(path), why);
-    return result;
+    return QStringLiteral("Tarnwell 无法载入数据库服务器组件 %1：%2\n\n"
+                          "本机的 tarnwell.ini 要求使用数据库服务器。请重新安装 Tarnwell，"
+                          "使该组件与程序放在同一文件夹中；"
+                          "或在 tarnwell.ini 中改为 engine=sqlite，使用程序旁的 dataUse.mdb。")
+        .arg(QDir::toNativeSeparators(path), why);
 }
 
 } // namespace
 
 QString serverModulePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TARNWELL_SERVER_MODULE_FILE));
+    return db::besideProgram(QStringLiteral(TARNWELL_SERVER_MODULE_FILE));
 }
 
 const ServerModule *loadServerModule(QString *problem)
 {
     // The windows hold its sessions: it stays loaded for the rest of the run.
-    static const Loaded loaded = load();
-    if (problem)
-        *problem = loaded.problem;
-    return loaded.loaded.module;
+    return db::loadModuleOnce<ServerModule>(serverModulePath(), kServerModuleEntry, kServerModuleVersion,
+                                            cannotLoadEngine, problem);
 }
 
 bool settingsMayNameServer(const QString &folder)
