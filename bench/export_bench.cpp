@@ -10,7 +10,7 @@
 
 #include "SchoolGenerator.h"
 
-#include "batch/BatchDocument.h"
+#include "exportui/BatchDocument.h"
 #include "data/Connection.h"
 #include "export/ChooserLists.h"
 #include "export/CsvExport.h"
@@ -137,11 +137,11 @@ void runSchool(const char *label, const SchoolShape &shape, const QString &keep)
     db::Connection connection;
     connection.Open(db::windowConnectionString(dir.path()));
     for (const bool teachers : {false, true}) {
-        batch::BatchDocument document(connection);
+        exportui::BatchDocument document(connection);
         if (teachers)
-            document.addTeachers(batch::BatchDocument::teachersWithLessons(school));
+            document.addTeachers(exportui::BatchDocument::teachersWithLessons(school));
         else
-            document.addClasses(batch::BatchDocument::classCodes(school));
+            document.addClasses(exportui::BatchDocument::classCodes(school));
         const QString name =
             QStringLiteral("batch PDF, %1 %2 pages").arg(document.count()).arg(teachers ? "teacher" : "class");
         measure(label, qPrintable(name), [&] {

@@ -2,11 +2,11 @@
 
 #include "arrangement/ArrangementWindows.h"
 #ifdef TARNWELL_WITH_SOLVER
-#include "autoarrange/AutoArrangeWindows.h"
+#include "planningui/AutoArrangeWindows.h"
 #endif
 #include "backupui/BackupWindows.h"
-#include "batch/BatchWindows.h"
-#include "clashlist/ClashListWindows.h"
+#include "exportui/BatchWindows.h"
+#include "clashesui/ClashListWindows.h"
 #include "gradegridui/GradeGridWindows.h"
 #include "coverui/CoverWindows.h"
 #include "query/QueryWindows.h"
@@ -24,14 +24,14 @@ void registerAllWindows(shell::Forms &forms)
     subjects::registerSubjectWindows(forms);
     arrangement::registerArrangementWindows(forms);
 #ifdef TARNWELL_WITH_SOLVER
-    autoarrange::registerAutoArrangeWindows(forms);
+    planningui::registerAutoArrangeWindows(forms);
 #endif
     query::registerQueryWindows(forms);
     reports::registerReportWindows(forms);
-    clashlist::registerClashListWindows(forms);
+    clashesui::registerClashListWindows(forms);
     staffimportui::registerStaffImportWindows(forms);
     backupui::registerBackupWindows(forms);
-    batch::registerBatchWindows(forms);
+    exportui::registerBatchWindows(forms);
     gradegridui::registerGradeGridWindows(forms);
     coverui::registerCoverWindows(forms);
 }

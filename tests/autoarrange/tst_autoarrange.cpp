@@ -8,10 +8,10 @@
 #include "arrangement/ArrangementWindow.h"
 #include "arrangement/ClassEdit.h"
 #include "arrangement/ArrangementWindows.h"
-#include "autoarrange/AutoArrangeWindows.h"
-#include "autoarrange/ClassPlanDialog.h"
-#include "autoarrange/PlanningCommands.h"
-#include "autoarrange/SolveProgressDialog.h"
+#include "planningui/AutoArrangeWindows.h"
+#include "planningui/ClassPlanDialog.h"
+#include "planningui/PlanningCommands.h"
+#include "planningui/SolveProgressDialog.h"
 #include "backup/Backup.h"
 #include "clashes/Clashes.h"
 #include "data/Connection.h"
@@ -31,7 +31,7 @@
 #include <memory>
 
 using arrangement::ArrangementWindow;
-using autoarrange::ClassPlanDialog;
+using planningui::ClassPlanDialog;
 
 namespace {
 
@@ -153,9 +153,9 @@ private:
         return w;
     }
 
-    static autoarrange::PlanningCommands *planning(ArrangementWindow *w)
+    static planningui::PlanningCommands *planning(ArrangementWindow *w)
     {
-        return autoarrange::PlanningCommands::of(*w);
+        return planningui::PlanningCommands::of(*w);
     }
 
     ClassPlanDialog *openPlan(ArrangementWindow *w)
@@ -168,7 +168,7 @@ private slots:
     void initTestCase()
     {
         arrangement::registerArrangementWindows(shell::forms());
-        autoarrange::registerAutoArrangeWindows(shell::forms());
+        planningui::registerAutoArrangeWindows(shell::forms());
     }
 
     void cleanup()
@@ -639,7 +639,7 @@ private slots:
         const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
 
         QTest::mouseClick(dialog->cmdPropose, Qt::LeftButton);
-        autoarrange::SolveProgressDialog *progress = dialog->progressDialog();
+        planningui::SolveProgressDialog *progress = dialog->progressDialog();
         QVERIFY(progress);
         QVERIFY(progress->LabelProgress->text().contains(QStringLiteral("时限 30 秒")));
         // The cancel is pressed before the search's end is taken in: it wins.

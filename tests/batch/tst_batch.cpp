@@ -5,9 +5,9 @@
 #include "TempDatabase.h"
 #include "TestMain.h"
 
-#include "batch/BatchDocument.h"
-#include "batch/BatchWindow.h"
-#include "batch/BatchWindows.h"
+#include "exportui/BatchDocument.h"
+#include "exportui/BatchWindow.h"
+#include "exportui/BatchWindows.h"
 #include "data/Connection.h"
 #include "export/CalendarSettings.h"
 #include "export/SchoolSheet.h"
@@ -53,7 +53,7 @@
 #include <functional>
 #include <unistd.h>
 
-using batch::BatchWindow;
+using exportui::BatchWindow;
 
 namespace {
 
@@ -197,7 +197,7 @@ class TestBatch : public QObject
 private slots:
     void initTestCase()
     {
-        batch::registerBatchWindows(shell::forms());
+        exportui::registerBatchWindows(shell::forms());
         reports::registerReportWindows(shell::forms());
     }
 
@@ -473,7 +473,7 @@ private slots:
                                 QMarginsF(0, 0, 0, 0));
         db::Connection connection;
         connection.Open(db::windowConnectionString(m_db->folder()));
-        batch::BatchDocument document(connection);
+        exportui::BatchDocument document(connection);
         document.addClasses({QStringLiteral("1.1"), QStringLiteral("2.1")});
         document.addTeachers({kStaff.at(1), kStaff.at(4)});
         const auto writeOn = [&paper](const exporting::PagedDocument &d, const QString &path) {
@@ -514,7 +514,7 @@ private slots:
         QFETCH(int, how);
         db::Connection connection;
         connection.Open(db::windowConnectionString(m_db->folder()));
-        batch::BatchDocument document(connection);
+        exportui::BatchDocument document(connection);
         document.addClasses({QStringLiteral("1.1"), QStringLiteral("2.1")});
         document.addTeachers(kStaff);
         QTemporaryDir dir;
@@ -547,8 +547,8 @@ private slots:
         db::Connection connection;
         connection.Open(db::windowConnectionString(m_db->folder()));
         const exporting::SchoolTimetable school = exporting::SchoolTimetable::read(connection);
-        batch::BatchDocument timetables(connection);
-        timetables.addClasses(batch::BatchDocument::classCodes(school));
+        exportui::BatchDocument timetables(connection);
+        timetables.addClasses(exportui::BatchDocument::classCodes(school));
         timetables.addTeachers({kStaff.at(0)});
         const exporting::SchoolSheet sheet(school, {exporting::SheetOptions::Paper::A3, true});
         const QList<const exporting::PagedDocument *> documents{&timetables, &sheet};

@@ -1,7 +1,7 @@
 #include "TempDatabase.h"
 #include "TestMain.h"
 
-#include "batch/BatchDocument.h"
+#include "exportui/BatchDocument.h"
 #include "data/Connection.h"
 #include "export/ChooserLists.h"
 #include "export/SchoolTimetable.h"
@@ -87,11 +87,11 @@ private slots:
 
         QCOMPARE(lists.classCodes, codes);
         QCOMPARE(lists.teachersWithLessons, teachers);
-        QCOMPARE(lists.classCodesOf(), batch::BatchDocument::classCodes(school));
-        QCOMPARE(lists.teachersWithLessons, batch::BatchDocument::teachersWithLessons(school));
-        QCOMPARE(lists.grades(), batch::BatchDocument::grades(school));
+        QCOMPARE(lists.classCodesOf(), exportui::BatchDocument::classCodes(school));
+        QCOMPARE(lists.teachersWithLessons, exportui::BatchDocument::teachersWithLessons(school));
+        QCOMPARE(lists.grades(), exportui::BatchDocument::grades(school));
         for (const QString &grade : lists.grades() + QStringList{" 1 ", "99", "1.2"})
-            QCOMPARE(lists.classCodesOf(grade), batch::BatchDocument::classCodes(school, grade));
+            QCOMPARE(lists.classCodesOf(grade), exportui::BatchDocument::classCodes(school, grade));
     }
 
     // Read in steps, the lists are the same; a false answer from the
@@ -125,8 +125,8 @@ private slots:
             return true;
         });
         QVERIFY(lists);
-        QCOMPARE(lists->classCodesOf(), batch::BatchDocument::classCodes(school));
-        QCOMPARE(lists->teachersWithLessons, batch::BatchDocument::teachersWithLessons(school));
+        QCOMPARE(lists->classCodesOf(), exportui::BatchDocument::classCodes(school));
+        QCOMPARE(lists->teachersWithLessons, exportui::BatchDocument::teachersWithLessons(school));
         QCOMPARE(lists->teachersWithLessons.size(), 33);
         QVERIFY(lists->classCodes.contains(QStringLiteral("8.1")));
         QVERIFY(steps.size() > 5);

@@ -9,9 +9,9 @@
 
 #include "arrangement/ArrangementWindow.h"
 #include "arrangement/ArrangementWindows.h"
-#include "clashlist/ClashListWindow.h"
-#include "clashlist/ClashListWindows.h"
-#include "clashlist/FreeTeachersWindow.h"
+#include "clashesui/ClashListWindow.h"
+#include "clashesui/ClashListWindows.h"
+#include "clashesui/FreeTeachersWindow.h"
 #include "reports/Report.h"
 #include "shell/Forms.h"
 #include "shell/MainMenuWindow.h"
@@ -32,8 +32,8 @@
 #include <memory>
 
 using arrangement::ArrangementWindow;
-using clashlist::ClashListWindow;
-using clashlist::FreeTeachersWindow;
+using clashesui::ClashListWindow;
+using clashesui::FreeTeachersWindow;
 
 namespace {
 
@@ -73,7 +73,7 @@ private slots:
     {
         shell::registerShellWindows(shell::forms());
         arrangement::registerArrangementWindows(shell::forms());
-        clashlist::registerClashListWindows(shell::forms());
+        clashesui::registerClashListWindows(shell::forms());
     }
 
     void init()

@@ -11,9 +11,9 @@
 
 #include "app/AllWindows.h"
 #include "arrangement/ArrangementWindow.h"
-#include "autoarrange/ClassPlanDialog.h"
-#include "autoarrange/PlanningCommands.h"
-#include "autoarrange/SolveProgressDialog.h"
+#include "planningui/ClassPlanDialog.h"
+#include "planningui/PlanningCommands.h"
+#include "planningui/SolveProgressDialog.h"
 #include "data/AppFolder.h"
 #include "data/Connection.h"
 #include "data/ServerSeat.h"
@@ -237,7 +237,7 @@ private slots:
         QTest::mouseClick(w->cb[ArrangementWindow::View], Qt::LeftButton);
         QTest::mouseClick(w->cb[ArrangementWindow::Modify], Qt::LeftButton);
         QVERIFY(w->isEditing());
-        auto *commands = autoarrange::PlanningCommands::of(*w);
+        auto *commands = planningui::PlanningCommands::of(*w);
         QVERIFY(commands);
         QVERIFY(commands->autoButton()->isEnabled());
         m_ui.reset();
@@ -254,12 +254,12 @@ private slots:
 
         m_ui.reset();
         QTest::mouseClick(commands->planButton(), Qt::LeftButton);
-        auto *plan = w->findChild<autoarrange::ClassPlanDialog *>();
+        auto *plan = w->findChild<planningui::ClassPlanDialog *>();
         QVERIFY(plan);
         QTest::mouseClick(plan->cmdPropose, Qt::LeftButton);
         QCOMPARE(m_ui.messages.size(), 1);
         QCOMPARE(m_ui.lastText(), planning::solverUnavailable());
-        QVERIFY(!plan->findChild<autoarrange::SolveProgressDialog *>());
+        QVERIFY(!plan->findChild<planningui::SolveProgressDialog *>());
         QVERIFY(plan->cmdPropose->isEnabled());
         QCOMPARE(stored(), before);
         QCOMPARE(mappedAmong(mappedFiles(), kLoadedOnlyWhenUsed), QStringList());

@@ -1,4 +1,4 @@
-#include "clashlist/ClashListWindow.h"
+#include "clashesui/ClashListWindow.h"
 
 #include "arrangement/ArrangementWindow.h"
 #include "data/AppFolder.h"
@@ -23,7 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace clashlist {
+namespace clashesui {
 
 namespace {
 
@@ -297,4 +297,4 @@ std::shared_ptr<reports::Report> ClashListWindow::makeReport(const QDate &date) 
     return report;
 }
 
-} // namespace clashlist
+} // namespace clashesui

@@ -20,7 +20,7 @@ namespace db {
 class Connection;
 }
 
-namespace autoarrange {
+namespace planningui {
 
 class SolveProgressDialog;
 
@@ -102,4 +102,4 @@ private:
     QScrollArea *m_rowsView = nullptr;
 };
 
-} // namespace autoarrange
+} // namespace planningui

@@ -18,7 +18,7 @@ namespace reports {
 class Report;
 }
 
-namespace clashlist {
+namespace clashesui {
 
 // 全校重课一览: every double booking of the school, one row per teacher,
 // weekday and period, with the lessons under it. Opening a row shows that
@@ -65,4 +65,4 @@ private:
     QList<clashes::SchoolClash> m_rows;
 };
 
-} // namespace clashlist
+} // namespace clashesui

@@ -1,4 +1,4 @@
-#include "batch/BatchDocument.h"
+#include "exportui/BatchDocument.h"
 
 #include "data/Connection.h"
 #include "domain/ClassArrangement.h"
@@ -9,7 +9,7 @@
 
 #include <QPainter>
 
-namespace batch {
+namespace exportui {
 
 namespace {
 
@@ -211,4 +211,4 @@ QStringList BatchDocument::teachersWithLessons(const exporting::SchoolTimetable 
     return names;
 }
 
-} // namespace batch
+} // namespace exportui

@@ -1,13 +1,13 @@
-#include "batch/BatchWindows.h"
+#include "exportui/BatchWindows.h"
 
-#include "batch/BatchWindow.h"
+#include "exportui/BatchWindow.h"
 #include "shell/Forms.h"
 
-namespace batch {
+namespace exportui {
 
 void registerBatchWindows(shell::Forms &forms)
 {
     forms.registerForm(BatchWindow::kFormName, [] { return new BatchWindow; });
 }
 
-} // namespace batch
+} // namespace exportui

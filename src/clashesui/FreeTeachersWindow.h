@@ -10,7 +10,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-namespace clashlist {
+namespace clashesui {
 
 // 空闲教师查询: who has no lesson at a weekday and period (or all that
 // weekday), for finding cover when a colleague is away.
@@ -55,4 +55,4 @@ private:
     clashes::Clashes m_clashes{m_connection};
 };
 
-} // namespace clashlist
+} // namespace clashesui

@@ -1,10 +1,10 @@
-#include "autoarrange/PlanningCommands.h"
+#include "planningui/PlanningCommands.h"
 
 #include "arrangement/AddedButton.h"
 #include "arrangement/ArrangementWindow.h"
 #include "arrangement/ClassEdit.h"
 #include "backup/Backup.h"
-#include "autoarrange/ClassPlanDialog.h"
+#include "planningui/ClassPlanDialog.h"
 #include "data/AppFolder.h"
 #include "data/DbError.h"
 #include "planning/AutoArrange.h"
@@ -23,7 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace autoarrange {
+namespace planningui {
 
 namespace {
 
@@ -246,4 +246,4 @@ QString PlanningCommands::safetyCopyBeforeProposal(db::Connection &connection)
     return planning::backupBeforeWrite(connection);
 }
 
-} // namespace autoarrange
+} // namespace planningui

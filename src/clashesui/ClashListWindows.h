@@ -4,9 +4,9 @@ namespace shell {
 class Forms;
 }
 
-namespace clashlist {
+namespace clashesui {
 
 // Makes this room's windows known to the window registry.
 void registerClashListWindows(shell::Forms &forms);
 
-} // namespace clashlist
+} // namespace clashesui

@@ -1,8 +1,8 @@
-#include "clashlist/FreeTeachersWindow.h"
+#include "clashesui/FreeTeachersWindow.h"
 
 #include "domain/School.h"
 
-#include "clashlist/ClashListWindow.h"
+#include "clashesui/ClashListWindow.h"
 #include "data/AppFolder.h"
 #include "data/DbError.h"
 #include "shell/PaintFirst.h"
@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-namespace clashlist {
+namespace clashesui {
 
 namespace {
 
@@ -249,4 +249,4 @@ void FreeTeachersWindow::onCommand1Clicked()
                                    : QStringLiteral("%1空闲教师 %2 位").arg(when).arg(free.size()));
 }
 
-} // namespace clashlist
+} // namespace clashesui

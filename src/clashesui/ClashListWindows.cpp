@@ -1,10 +1,10 @@
-#include "clashlist/ClashListWindows.h"
+#include "clashesui/ClashListWindows.h"
 
-#include "clashlist/ClashListWindow.h"
-#include "clashlist/FreeTeachersWindow.h"
+#include "clashesui/ClashListWindow.h"
+#include "clashesui/FreeTeachersWindow.h"
 #include "shell/Forms.h"
 
-namespace clashlist {
+namespace clashesui {
 
 void registerClashListWindows(shell::Forms &forms)
 {
@@ -12,4 +12,4 @@ void registerClashListWindows(shell::Forms &forms)
     forms.registerForm(FreeTeachersWindow::kFormName, [] { return new FreeTeachersWindow; });
 }
 
-} // namespace clashlist
+} // namespace clashesui

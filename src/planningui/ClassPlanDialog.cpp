@@ -1,7 +1,7 @@
-#include "autoarrange/ClassPlanDialog.h"
+#include "planningui/ClassPlanDialog.h"
 
-#include "autoarrange/PlanningCommands.h"
-#include "autoarrange/SolveProgressDialog.h"
+#include "planningui/PlanningCommands.h"
+#include "planningui/SolveProgressDialog.h"
 #include "data/DbError.h"
 #include "planning/AutoArrange.h"
 #include "shell/Controls.h"
@@ -23,7 +23,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace autoarrange {
+namespace planningui {
 
 namespace {
 
@@ -533,4 +533,4 @@ void ClassPlanDialog::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-} // namespace autoarrange
+} // namespace planningui

@@ -16,7 +16,7 @@ namespace planning {
 struct SolverInput;
 }
 
-namespace autoarrange {
+namespace planningui {
 
 class ClassPlanDialog;
 
@@ -67,4 +67,4 @@ private:
     QPushButton *m_autoButton = nullptr;
 };
 
-} // namespace autoarrange
+} // namespace planningui

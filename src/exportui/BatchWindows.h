@@ -4,9 +4,9 @@ namespace shell {
 class Forms;
 }
 
-namespace batch {
+namespace exportui {
 
 // Makes this folder's window known to the window registry.
 void registerBatchWindows(shell::Forms &forms);
 
-} // namespace batch
+} // namespace exportui

@@ -20,7 +20,7 @@ namespace exporting {
 class SchoolTimetable;
 }
 
-namespace batch {
+namespace exportui {
 
 // Many class and teacher timetables as one document: one report per class
 // (classRep) or teacher (TrRep), in the order added, each built from the
@@ -92,4 +92,4 @@ private:
     mutable std::shared_ptr<const reports::Report> m_shown;
 };
 
-} // namespace batch
+} // namespace exportui

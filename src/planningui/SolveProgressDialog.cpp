@@ -1,4 +1,4 @@
-#include "autoarrange/SolveProgressDialog.h"
+#include "planningui/SolveProgressDialog.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace autoarrange {
+namespace planningui {
 
 SolveProgressDialog::SolveProgressDialog(const planning::SolverInput &input, qint64 timeLimitMs, QWidget *parent)
     : QDialog(parent)
@@ -140,4 +140,4 @@ void SolveProgressDialog::searchEnded()
     emit finished(m_result);
 }
 
-} // namespace autoarrange
+} // namespace planningui

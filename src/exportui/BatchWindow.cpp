@@ -1,6 +1,6 @@
-#include "batch/BatchWindow.h"
+#include "exportui/BatchWindow.h"
 
-#include "batch/BatchDocument.h"
+#include "exportui/BatchDocument.h"
 #include "data/AppFolder.h"
 #include "data/DbError.h"
 #include "export/CalendarSettings.h"
@@ -39,7 +39,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-namespace batch {
+namespace exportui {
 
 namespace {
 
@@ -654,4 +654,4 @@ std::optional<TermDates> askTermDates(QWidget *parent)
     return TermDates{start->date(), end->date(), keep->isChecked()};
 }
 
-} // namespace batch
+} // namespace exportui

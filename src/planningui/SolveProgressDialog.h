@@ -11,7 +11,7 @@ class QProgressBar;
 class QPushButton;
 class QThread;
 
-namespace autoarrange {
+namespace planningui {
 
 // The search for a proposal on a thread of its own, with its progress and a
 // cancel. finished() comes once, on the window's thread; after a cancel the
@@ -54,4 +54,4 @@ private:
     bool m_reported = false;
 };
 
-} // namespace autoarrange
+} // namespace planningui

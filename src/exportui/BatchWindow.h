@@ -26,7 +26,7 @@ namespace exporting {
 class SchoolTimetable;
 }
 
-namespace batch {
+namespace exportui {
 
 class BatchDocument;
 
@@ -132,4 +132,4 @@ struct TermDates
 };
 std::optional<TermDates> askTermDates(QWidget *parent);
 
-} // namespace batch
+} // namespace exportui

@@ -1,10 +1,10 @@
-#include "autoarrange/AutoArrangeWindows.h"
+#include "planningui/AutoArrangeWindows.h"
 
 #include "arrangement/ArrangementWindow.h"
-#include "autoarrange/PlanningCommands.h"
+#include "planningui/PlanningCommands.h"
 #include "shell/Forms.h"
 
-namespace autoarrange {
+namespace planningui {
 
 void registerAutoArrangeWindows(shell::Forms &forms)
 {
@@ -15,4 +15,4 @@ void registerAutoArrangeWindows(shell::Forms &forms)
     });
 }
 
-} // namespace autoarrange
+} // namespace planningui
