@@ -13,7 +13,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <array>
+#include <utility>
 
 namespace exporting {
 
