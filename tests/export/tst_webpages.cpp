@@ -98,7 +98,7 @@ print(json.dumps(out))
 QJsonObject readPages(const QString &folder)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kReader), folder});
+    python.start(QStringLiteral(TARNWELL_PYTHON3), {QStringLiteral("-c"), QString::fromUtf8(kReader), folder});
     if (!python.waitForFinished(120000) || python.exitCode() != 0) {
         qWarning("python3 failed: %s", python.readAllStandardError().constData());
         return {};
