@@ -22,6 +22,10 @@ packages=(
     libxlsxwriter-dev libical-dev
     # independent readers the export tests check those files with
     python3-openpyxl python3-icalendar
+    # the web pages checked as a browser reads them: html5lib parses them
+    # strictly by the HTML5 rules (any parse error fails), tidy reports what
+    # it finds wrong in them
+    python3-html5lib tidy
     # staff import: a real CSV parser (quotes, commas and line breaks in fields)
     libcsv-dev
     # several seats on one school: the server engine talks to PostgreSQL

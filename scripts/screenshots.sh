@@ -288,6 +288,14 @@ def save_from(button, name, title):
 save_from(find(find(window, 'panel', '课程表与代课表'), 'push button', '存为 PDF…'), 'batch.pdf', '存为 PDF')
 do_action(find(window, 'check box', '显示教师'), 'Toggle')
 save_from(find(find(window, 'panel', '全校总表'), 'push button', '存为 PDF…'), 'school-sheet.pdf', '存为 PDF')
+# The web pages, into a folder of their own inside the shots folder.
+press(find(window, 'push button', '存为网页…'))
+dialog = program.window('存为网页：选择存放网页的文件夹')
+type_into(find(dialog, 'text', must_be_enabled=True), shots)
+press(wait_for('the Choose button', lambda: next(
+    (b for b in descendants(dialog, 'push button') if b.name.replace('&', '') in ('Choose', '选择', '选择(C)')), None)))
+program.gone('存为网页：选择存放网页的文件夹')
+wait_for('the web pages', lambda: os.path.exists(os.path.join(shots, '课程表网页', 'index.html')))
 close('批量打印与导出')
 
 press(find(menu, 'push button', '作者信息'))
@@ -329,4 +337,15 @@ pdftoppm -png -r 50 -f 1 -l 1 -singlefile "$work/shots/school-sheet.pdf" "$work/
 for page in batch-class-page batch-teacher-page school-sheet-page; do
     convert "$work/shots/$page.png" -strip "$docs/$page.png"
 done
+# A class's web page as a browser shows it: Debian's chromium, headless, when
+# it is installed (apt-get install chromium); else the picture stays as it was.
+browser=$(command -v chromium || command -v chromium-browser || true)
+if [ -n "$browser" ]; then
+    "$browser" --headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir="$work/browser" \
+        --window-size=1000,780 --screenshot="$work/shots/web-class-page.png" \
+        "file://$work/shots/课程表网页/class-001.html" 2>/dev/null
+    convert "$work/shots/web-class-page.png" -strip "$docs/web-class-page.png"
+else
+    echo "screenshots: chromium is not installed; docs/web-class-page.png is left as it was" >&2
+fi
 ls -l "$docs"

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "cover/Calendar.h"
+
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QTime>
 
 #include <array>
+#include <optional>
 
 namespace exporting {
 
@@ -14,9 +18,12 @@ struct PeriodTimes
     QTime end;
 };
 
-// The term's dates and the bell schedule, kept in tarnwell-calendar.ini
-// beside dataUse.mdb. The program works without the file: the periods then
-// have the usual times and there are no term dates, so the caller asks.
+// The term's dates and the bell schedule a teacher's calendar is written
+// with. Where the database holds the school calendar (校历与作息时间)
+// they come from there, with its teaching days (schoolCalendar in
+// SchoolCalendar.h); otherwise from tarnwell-calendar.ini beside
+// dataUse.mdb. The program works without either: the periods then have the
+// usual times and there are no term dates, so the caller asks.
 class CalendarSettings
 {
 public:
@@ -43,10 +50,19 @@ public:
     PeriodTimes period(int period) const;
     void setPeriod(int period, const QTime &start, const QTime &end);
 
+    // The days of the term the school teaches, each with the weekday whose
+    // lessons it holds, as the school calendar gives them: its holidays
+    // left out, its make-up days in. Without them (a calendar from the file)
+    // every Monday to Friday of the term is taught.
+    bool hasTeachingDays() const { return m_teachingDays.has_value(); }
+    QList<cover::TeachingDay> teachingDays() const { return m_teachingDays.value_or(QList<cover::TeachingDay>()); }
+    void setTeachingDays(QList<cover::TeachingDay> days) { m_teachingDays = std::move(days); }
+
 private:
     QDate m_termStart;
     QDate m_termEnd;
     std::array<PeriodTimes, kPeriodCount> m_periods = defaultPeriods();
+    std::optional<QList<cover::TeachingDay>> m_teachingDays;
 };
 
 } // namespace exporting

@@ -10,7 +10,10 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace exporting {
 
@@ -101,6 +104,53 @@ QDate firstDay(const QDate &termStart, int weekday)
     return termStart.addDays((weekday - termStart.dayOfWeek() + 7) % 7);
 }
 
+// The dates a lesson of the weekday is taught on, as one weekly rule from
+// its first date and the dates that differ from it: those the school
+// calendar leaves out (holidays, a day taught as another weekday) and those
+// it adds (a make-up day). Without a rule, the first date and the added
+// ones are all there is.
+struct LessonDates
+{
+    QDate first;
+    bool weekly = true;
+    QList<QDate> left;  // EXDATE
+    QList<QDate> added; // RDATE
+};
+
+std::optional<LessonDates> lessonDates(const CalendarSettings &settings, int weekday)
+{
+    const QDate start = settings.termStart();
+    const QDate end = settings.termEnd();
+    QList<QDate> usual;
+    for (QDate day = firstDay(start, weekday); day <= end; day = day.addDays(7))
+        usual.append(day);
+    if (!settings.hasTeachingDays()) {
+        if (usual.isEmpty())
+            return std::nullopt; // a term shorter than a week may miss a weekday
+        return LessonDates{usual.first(), true, {}, {}};
+    }
+    QList<QDate> taught; // by date
+    for (const cover::TeachingDay &day : settings.teachingDays()) {
+        if (day.weekday == weekday && day.date >= start && day.date <= end)
+            taught.append(day.date);
+    }
+    if (taught.isEmpty())
+        return std::nullopt;
+    const auto usualFirst = std::find_if(usual.begin(), usual.end(), [&](const QDate &d) { return taught.contains(d); });
+    if (usualFirst == usual.end())
+        return LessonDates{taught.first(), false, {}, taught.mid(1)};
+    LessonDates dates{*usualFirst, true, {}, {}};
+    for (auto it = usualFirst; it != usual.end(); ++it) {
+        if (!taught.contains(*it))
+            dates.left.append(*it);
+    }
+    for (const QDate &day : taught) {
+        if (!usual.contains(day))
+            dates.added.append(day);
+    }
+    return dates;
+}
+
 QByteArray uidOf(const TeacherWeek &teacher, const Lesson &lesson)
 {
     // Stable across exports, so a calendar that imports the file again
@@ -129,10 +179,15 @@ QByteArray detail::buildTeacherCalendar(const TeacherWeek &teacher, const Calend
     const QByteArray until = (settings.termEnd().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("T235959")).toLatin1();
     const QByteArray rule = "FREQ=WEEKLY;UNTIL=" + until;
 
+    // One lesson of a weekday has the same dates as any other.
+    std::array<std::optional<LessonDates>, kWeekdays + 1> datesOf;
+    for (int weekday = 1; weekday <= kWeekdays; ++weekday)
+        datesOf[weekday] = lessonDates(settings, weekday);
+
     for (const Lesson &lesson : teacher.lessons) {
-        const QDate day = firstDay(settings.termStart(), lesson.weekday);
-        if (day > settings.termEnd())
-            continue; // a term shorter than a week may miss a weekday
+        if (lesson.weekday < 1 || lesson.weekday > kWeekdays || !datesOf[lesson.weekday])
+            continue;
+        const LessonDates &dates = *datesOf[lesson.weekday];
         const PeriodTimes times = settings.period(lesson.period);
         icalcomponent *event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
         const QByteArray uid = uidOf(teacher, lesson);
@@ -145,9 +200,18 @@ QByteArray detail::buildTeacherCalendar(const TeacherWeek &teacher, const Calend
                                            .toUtf8();
         icalcomponent_add_property(event, icalproperty_new_uid(uid.constData()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-        icalcomponent_add_property(event, icalproperty_new_dtstart(localTime(day, times.start)));
-        icalcomponent_add_property(event, icalproperty_new_dtend(localTime(day, times.end)));
-        icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.constData())));
+        icalcomponent_add_property(event, icalproperty_new_dtstart(localTime(dates.first, times.start)));
+        icalcomponent_add_property(event, icalproperty_new_dtend(localTime(dates.first, times.end)));
+        if (dates.weekly)
+            icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.constData())));
+        for (const QDate &day : dates.left)
+            icalcomponent_add_property(event, icalproperty_new_exdate(localTime(day, times.start)));
+        for (const QDate &day : dates.added) {
+            icaldatetimeperiodtype added{};
+            added.time = localTime(day, times.start);
+            added.period = icalperiodtype_null_period();
+            icalcomponent_add_property(event, icalproperty_new_rdate(added));
+        }
         icalcomponent_add_property(event, icalproperty_new_summary(summary.constData()));
         icalcomponent_add_property(event, icalproperty_new_location(location.constData()));
         icalcomponent_add_property(event, icalproperty_new_description(description.constData()));

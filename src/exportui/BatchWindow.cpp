@@ -6,7 +6,9 @@
 #include "export/CalendarSettings.h"
 #include "export/CsvExport.h"
 #include "export/IcsExport.h"
+#include "export/SchoolCalendar.h"
 #include "export/SchoolSheet.h"
+#include "export/WebPages.h"
 #include "export/XlsxExport.h"
 #include "reports/PagedPreview.h"
 #include "reports/Report.h"
@@ -170,6 +172,13 @@ BatchWindow::BatchWindow()
     layout->addWidget(grpExport);
     layout->addLayout(status);
 
+    // Made last, so that it comes after every control above in Tab order
+    // (said again below), whatever the layout's order.
+    cmdWebPages = button("cmdWebPages", QStringLiteral("存为网页…"), grpExport);
+    cmdWebPages->setToolTip(QStringLiteral("把全部班级和教师的课程表存成一个网页文件夹，任何浏览器都能打开和打印"));
+    exports->addWidget(cmdWebPages, 0, 2);
+    setTabOrder(cmdReload, cmdWebPages);
+
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(chkClasses), static_cast<QAbstractButton *>(chkTeachers),
                                static_cast<QAbstractButton *>(optGrade), static_cast<QAbstractButton *>(optChosenTeachers)})
         connect(b, &QAbstractButton::toggled, this, &BatchWindow::updateEnabled);
@@ -183,6 +192,7 @@ BatchWindow::BatchWindow()
     connect(cmdCsv, &QPushButton::clicked, this, &BatchWindow::onCsv);
     connect(cmdXlsx, &QPushButton::clicked, this, &BatchWindow::onXlsx);
     connect(cmdIcs, &QPushButton::clicked, this, &BatchWindow::onIcs);
+    connect(cmdWebPages, &QPushButton::clicked, this, &BatchWindow::onWebPages);
     updateEnabled();
 }
 
@@ -596,7 +606,23 @@ void BatchWindow::onIcs()
         return;
     }
     const QString folder = db::appFolder();
-    exporting::CalendarSettings settings = exporting::CalendarSettings::load(folder);
+    exporting::CalendarSettings settings;
+    try {
+        settings = exporting::schoolCalendar(m_connection, folder);
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("读取校历时出错。\n\n") + error.userMessage(), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, title());
+        return;
+    }
+    // The school calendar is the one place of the term's dates once it
+    // exists: dates asked here would not be kept there.
+    if (!settings.hasTermDates() && settings.hasTeachingDays()) {
+        shell::MsgBox(this,
+                      QStringLiteral("校历中还没有填写学期的第一天和最后一天，无法导出日历。\n\n"
+                                     "请先在“校历与作息时间”中填写，然后再试。"),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Information, title());
+        return;
+    }
     if (!settings.hasTermDates()) {
         const std::optional<TermDates> dates = askTermDates(this);
         if (!dates)
@@ -613,6 +639,51 @@ void BatchWindow::onIcs()
     if (path.isEmpty())
         return;
     tellResult(exporting::writeTeacherIcs(*week, settings, path), QStringLiteral("日历文件"));
+}
+
+void BatchWindow::onWebPages()
+{
+    const auto school = readSchool();
+    if (!school)
+        return;
+    std::optional<exporting::CoverDay> covers;
+    try {
+        covers = exporting::coversOfDay(m_connection, QDate::currentDate());
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("读取代课记录时出错。\n\n") + error.userMessage(), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, title());
+        return;
+    }
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("存为网页：选择存放网页的文件夹"),
+                                                             shell::documentsFolder());
+    if (chosen.isEmpty())
+        return;
+    // The pages' own folder chosen again is the one replaced; anywhere else
+    // they go in a folder of their own, never among the user's files.
+    const QString folder = exporting::webFolderState(chosen) == exporting::WebFolder::WebPages
+                               ? chosen
+                               : QDir(chosen).filePath(exporting::webFolderName());
+    switch (exporting::webFolderState(folder)) {
+    case exporting::WebFolder::Other:
+        shell::MsgBox(this,
+                      QStringLiteral("%1 已经存在，里面有不是本程序存的网页的文件，网页没有存在那里。\n\n"
+                                     "请另选一个文件夹，然后再试。")
+                          .arg(QDir::toNativeSeparators(folder)),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Information, title());
+        return;
+    case exporting::WebFolder::WebPages:
+        if (shell::MsgBox(this, QStringLiteral("网页文件夹已经存在，要替换它吗？\n%1").arg(QDir::toNativeSeparators(folder)),
+                          shell::MsgButtons::YesNo, shell::MsgIcon::Question, QStringLiteral("存为网页"))
+            != shell::vbYes)
+            return;
+        break;
+    case exporting::WebFolder::Empty:
+    case exporting::WebFolder::Missing:
+        break;
+    }
+    shell::BusyPointer busy(this);
+    shell::WorkProgress progress(this, QStringLiteral("正在生成网页…"), title());
+    tellResult(exporting::writeWebPages(*school, covers, folder, true, progress.callback()), QStringLiteral("网页"));
 }
 
 std::optional<TermDates> askTermDates(QWidget *parent)

@@ -32,8 +32,8 @@ class BatchDocument;
 
 // 批量打印与导出: every class's or one grade's timetables, every teacher's
 // or a chosen few, as one document to preview, print or save as one PDF;
-// the whole-school sheet; and the school's timetable as CSV, XLSX, or one
-// teacher's week as a calendar.
+// the whole-school sheet; and the school's timetable as CSV, XLSX, one
+// teacher's week as a calendar, or a folder of web pages.
 class BatchWindow : public shell::Form
 {
     Q_OBJECT
@@ -74,6 +74,9 @@ public:
     QPushButton *cmdIcs;
     QLabel *lblStatus;
     QPushButton *cmdReload; // 刷新
+    // After the controls above, also in Tab order: the school's timetables
+    // as a folder of web pages.
+    QPushButton *cmdWebPages;
 
     // Reads the classes and the staff with lessons again. A cancelled read
     // leaves the lists empty, saying so, until 刷新.
@@ -91,6 +94,7 @@ public:
     void onCsv();
     void onXlsx();
     void onIcs();
+    void onWebPages();
 
 signals:
     // Told as a long run goes on (for the progress dialog's watchers).

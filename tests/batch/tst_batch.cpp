@@ -8,6 +8,7 @@
 #include "exportui/BatchDocument.h"
 #include "exportui/BatchWindow.h"
 #include "exportui/BatchWindows.h"
+#include "cover/Calendar.h"
 #include "data/Connection.h"
 #include "export/CalendarSettings.h"
 #include "export/SchoolSheet.h"
@@ -918,6 +919,131 @@ private slots:
         QFile::remove(ics);
         clickThrough(w->cmdIcs, {saveAs(ics)});
         QVERIFY(QFile::exists(ics));
+    }
+
+    // 存为网页… comes after every control of the window in Tab order.
+    void theWebPagesButtonComesLastInTabOrder()
+    {
+        BatchWindow *w = openWindow();
+        QVERIFY(w);
+        QList<QWidget *> chain;
+        for (QWidget *next = w->nextInFocusChain(); next != w; next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && w->isAncestorOf(next))
+                chain << next;
+        }
+        QVERIFY(chain.size() > 10);
+        QCOMPARE(chain.last(), w->cmdWebPages);
+        QCOMPARE(chain.at(chain.size() - 2), w->cmdReload);
+        QCOMPARE(w->cmdWebPages->text(), QStringLiteral("存为网页…"));
+    }
+
+    // The pages go in a folder of their own inside the folder chosen, one
+    // per class and teacher; chosen again, the folder is replaced only
+    // after 是, and 否 keeps it as it was.
+    void webPagesAskBeforeTheyReplaceTheirFolder()
+    {
+        BatchWindow *w = openWindow();
+        QVERIFY(w);
+        const QString pages = file(QStringLiteral("课程表网页"));
+        clickThrough(w->cmdWebPages, {saveAs(m_db->folder())});
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        QStringList files = QDir(pages).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 1 + 4 + 12); // the index, 4 classes, 12 teachers
+        QCOMPARE(files.first(), QStringLiteral("class-001.html"));
+        QVERIFY(files.contains(QStringLiteral("teacher-012.html")));
+        QCOMPARE(w->lblStatus->text(), QStringLiteral("网页已保存：%1").arg(QDir::toNativeSeparators(pages)));
+        QFile first(QDir(pages).filePath(QStringLiteral("class-001.html")));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QVERIFY(first.readAll().contains("1.1 班课程表"));
+        first.close();
+        QVERIFY(first.open(QIODevice::Append));
+        first.write("<!-- kept -->");
+        first.close();
+        const auto content = [&] {
+            QFile f(first.fileName());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+
+        // The pages' own folder chosen: asked, and 否 keeps it.
+        m_ui.answerNext(shell::vbNo);
+        clickThrough(w->cmdWebPages, {saveAs(pages)});
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.messages[0].text,
+                 QStringLiteral("网页文件夹已经存在，要替换它吗？\n%1").arg(QDir::toNativeSeparators(pages)));
+        QVERIFY(content().endsWith("<!-- kept -->"));
+        QVERIFY(!QFileInfo::exists(QDir(pages).filePath(QStringLiteral("课程表网页"))));
+
+        // The folder above chosen again: the same question, and 是 replaces it.
+        m_ui.answerNext(shell::vbYes);
+        clickThrough(w->cmdWebPages, {saveAs(m_db->folder())});
+        QCOMPARE(m_ui.messages.size(), 2);
+        QVERIFY(!content().endsWith("<!-- kept -->"));
+        QVERIFY(content().contains("1.1 班课程表"));
+        QCOMPARE(QDir(pages).entryList(QDir::Files, QDir::Name), files);
+        // Nothing of the work left beside it.
+        QCOMPARE(QDir(m_db->folder()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("课程表网页")});
+    }
+
+    // 取消 part way: no folder, nothing half written beside it.
+    void cancellingTheWebPagesLeavesNothing()
+    {
+        shell::WorkProgress::setShowAfter(0);
+        bool armed = false;
+        int cancelledAt = -1;
+        shell::WorkProgress::setStepObserver([&](shell::WorkProgress &progress, int done, int) {
+            if (armed && cancelledAt < 0 && done == 5) {
+                cancelledAt = done;
+                QTest::mouseClick(progress.dialog()->findChild<QPushButton *>(), Qt::LeftButton);
+            }
+        });
+        BatchWindow *w = openWindow();
+        QVERIFY(w);
+        const QStringList before = QDir(m_db->folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        armed = true;
+        clickThrough(w->cmdWebPages, {saveAs(m_db->folder())});
+        QCOMPARE(cancelledAt, 5);
+        QVERIFY(m_ui.messages.isEmpty());
+        QCOMPARE(QDir(m_db->folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(w->lblStatus->text(), QStringLiteral("已取消，网页没有保存。"));
+    }
+
+    // With the school calendar in the database the calendar asks nothing:
+    // its term, bell times and holidays are used, and without a term there
+    // the window says where to set it.
+    void aTeachersCalendarTakesTheSchoolCalendar()
+    {
+        db::Connection connection;
+        connection.Open(db::windowConnectionString(m_db->folder()));
+        cover::CalendarStore store(connection);
+        store.createTables();
+        BatchWindow *w = openWindow();
+        QVERIFY(w);
+        w->cboIcsTeacher->setCurrentText(QStringLiteral("周明远"));
+        clickThrough(w->cmdIcs, {});
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.messages[0].text.contains(QStringLiteral("“校历与作息时间”")), qPrintable(m_ui.lastText()));
+
+        std::array<cover::BellTime, 10> bells{};
+        for (int i = 0; i < 10; ++i)
+            bells[i] = {QTime(7 + i, 1), QTime(7 + i, 41)};
+        store.save({QDate(2026, 9, 1), QDate(2027, 1, 15), false}, bells,
+                   {{QDate(2026, 10, 5), 0, QStringLiteral("国庆")}, {QDate(2026, 10, 10), 1, QStringLiteral("补周一")}});
+        const QString ics = file(QStringLiteral("zhou.ics"));
+        clickThrough(w->cmdIcs, {saveAs(ics)});
+        QCOMPARE(m_ui.messages.size(), 1);
+        QFile calendar(ics);
+        QVERIFY(calendar.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(calendar.readAll());
+        QCOMPARE(text.count(QStringLiteral("BEGIN:VEVENT")), 21);
+        const QRegularExpression start(QStringLiteral("^DTSTART:\\d{8}T(\\d{4})00\\r$"), QRegularExpression::MultilineOption);
+        int starts = 0;
+        for (auto it = start.globalMatch(text); it.hasNext(); ++starts)
+            QVERIFY(it.next().captured(1).endsWith(QStringLiteral("01")));
+        QCOMPARE(starts, 21);
+        QVERIFY(text.contains(QStringLiteral("EXDATE:20261005T")));
+        QVERIFY(text.contains(QStringLiteral("RDATE:20261010T")));
+        QVERIFY(!QFileInfo::exists(exporting::CalendarSettings::filePath(m_db->folder())));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "export/CalendarSettings.h"
 #include "export/CsvExport.h"
 #include "export/IcsExport.h"
+#include "export/SchoolCalendar.h"
+#include "cover/Calendar.h"
 #include "export/SchoolSheet.h"
 #include "export/SchoolTimetable.h"
 #include "export/XlsxExport.h"
@@ -634,6 +636,99 @@ print(json.dumps({'uids': [str(e.get('UID')) for e in cal.walk('VEVENT')],
         QVERIFY(writeTeacherIcs(teacher, settings, path).ok());
         const QJsonObject again = pythonJson(QString::fromUtf8(reader), {path}).toObject();
         QCOMPARE(again.value("uids").toArray(), first.value("uids").toArray());
+    }
+
+    // With the school calendar in the database, its term, bell times and
+    // teaching days make the calendar: a holiday is left out of each
+    // lesson's weeks, a make-up day taught as the weekday added, a weekday
+    // taught as another moved; a period without a stored bell time keeps
+    // the file's (or the usual) time, and the file's term is not used.
+    // Read back and expanded by python's icalendar and dateutil.
+    void icsTakesTheSchoolCalendar()
+    {
+        TempDatabase db;
+        fill(db, {QStringLiteral("周明远")},
+             {QStringLiteral("2.1|数学|周明远|0"), QStringLiteral("2.2|英语|周明远|12"),
+              QStringLiteral("3.1|物理|周明远|48"), QStringLiteral("3.2|化学|周明远|4")});
+        CalendarSettings file;
+        file.setTerm(QDate(2020, 2, 1), QDate(2020, 6, 30));
+        file.setPeriod(3, QTime(10, 5), QTime(10, 50));
+        QVERIFY(file.save(db.folder()));
+        db::Connection connection;
+        connection.Open(db::windowConnectionString(db.folder()));
+
+        // Without the calendar's tables: the file, as before.
+        const CalendarSettings before = schoolCalendar(connection, db.folder());
+        QVERIFY(!before.hasTeachingDays());
+        QCOMPARE(before.termStart(), QDate(2020, 2, 1));
+
+        cover::CalendarStore store(connection);
+        store.createTables();
+        // Tables without a term: no dates at all, the file's neither.
+        const CalendarSettings unset = schoolCalendar(connection, db.folder());
+        QVERIFY(unset.hasTeachingDays());
+        QVERIFY(!unset.hasTermDates());
+        const SchoolTimetable school = readSchool(db);
+        const TeacherWeek &zhou = *school.teacherByName(QStringLiteral("周明远"));
+        const QString none = QDir(db.folder()).filePath(QStringLiteral("none.ics"));
+        QVERIFY(!writeTeacherIcs(zhou, unset, none).ok());
+        QVERIFY(!QFileInfo::exists(none));
+
+        std::array<cover::BellTime, 10> bells{};
+        bells[0] = {QTime(7, 40), QTime(8, 20)};
+        QList<cover::SpecialDay> days;
+        for (int d = 1; d <= 7; ++d)
+            days.append({QDate(2026, 10, d), 0, QStringLiteral("国庆")});
+        days.append({QDate(2026, 9, 4), 1, QStringLiteral("周五上周一的课")});
+        days.append({QDate(2026, 9, 27), 3, QStringLiteral("补周三")});
+        days.append({QDate(2026, 10, 10), 4, QStringLiteral("补周四")});
+        // The term opens on a Tuesday.
+        store.save({QDate(2026, 9, 1), QDate(2026, 10, 16), false}, bells, days);
+        const CalendarSettings settings = schoolCalendar(connection, db.folder());
+        QCOMPARE(settings.termStart(), QDate(2026, 9, 1));
+        QCOMPARE(settings.termEnd(), QDate(2026, 10, 16));
+
+        const QString path = QDir(db.folder()).filePath(QStringLiteral("周明远.ics"));
+        const ExportResult result = writeTeacherIcs(zhou, settings, path);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        const char *reader = R"(
+import json, sys, icalendar
+from dateutil.rrule import rrulestr, rruleset
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+out = {}
+for e in cal.walk('VEVENT'):
+    start, end = e.decoded('DTSTART'), e.decoded('DTEND')
+    def values(name):
+        v = e.get(name)
+        return [d.dt for l in (v if isinstance(v, list) else [v] if v is not None else []) for d in l.dts]
+    dates = rruleset()
+    if e.get('RRULE') is not None:
+        dates.rrule(rrulestr(e['RRULE'].to_ical().decode(), dtstart=start))
+    else:
+        dates.rdate(start)
+    for d in values('RDATE'):
+        dates.rdate(d)
+    for d in values('EXDATE'):
+        dates.exdate(d)
+    out[str(e.get('SUMMARY'))] = {'times': [start.time().isoformat(), end.time().isoformat()],
+                                  'dates': [d.date().isoformat() for d in dates]}
+print(json.dumps(out))
+)";
+        const QJsonObject events = pythonJson(QString::fromUtf8(reader), {path}).toObject();
+        const QJsonObject expected{
+            {"数学 2.1", QJsonObject{{"times", QJsonArray{"07:40:00", "08:20:00"}},
+                                   {"dates", QJsonArray{"2026-09-04", "2026-09-07", "2026-09-14", "2026-09-21",
+                                                        "2026-09-28", "2026-10-12"}}}},
+            {"英语 2.2", QJsonObject{{"times", QJsonArray{"10:05:00", "10:50:00"}},
+                                   {"dates", QJsonArray{"2026-09-02", "2026-09-09", "2026-09-16", "2026-09-23",
+                                                        "2026-09-27", "2026-09-30", "2026-10-14"}}}},
+            {"物理 3.1", QJsonObject{{"times", QJsonArray{"19:55:00", "20:40:00"}},
+                                   {"dates", QJsonArray{"2026-09-03", "2026-09-10", "2026-09-17", "2026-09-24",
+                                                        "2026-10-08", "2026-10-10", "2026-10-15"}}}},
+            {"化学 3.2", QJsonObject{{"times", QJsonArray{"07:40:00", "08:20:00"}},
+                                   {"dates", QJsonArray{"2026-09-11", "2026-09-18", "2026-09-25", "2026-10-09",
+                                                        "2026-10-16"}}}}};
+        QCOMPARE(events, expected);
     }
 
     void icsNeedsTermDates()
