@@ -194,11 +194,16 @@ private slots:
         grid->setCurrentCell(2, 1);
         QTest::keyClick(grid, Qt::Key_Space);
         QCOMPARE(grid->state(planning::slotOf(2, 3)), int(RulesDialog::RatherNot));
+        // Friday period 2, where he has no lesson: never.
+        grid->setCurrentCell(1, 4);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(grid->state(planning::slotOf(5, 2)), int(RulesDialog::Never));
         dialog->SpinMaxDay->setValue(4);
         QTest::mouseClick(dialog->cmdSaveTeacher, Qt::LeftButton);
         QVERIFY2(m_ui.messages.size() == 1, qPrintable(m_ui.lastText()));
         QCOMPARE(m_db->rows(QStringLiteral("select cteacher, substr(cweek, 1, 12), nmaxday from teacherrule")),
-                 (Rows{{kLi, QStringLiteral("200000000001"), 4}}));
+                 (Rows{{kLi, QStringLiteral("200000000201"), 4}}));
 
         auto *a = qobject_cast<ArrangementWindow *>(shell::forms().show(ArrangementWindow::kFormName));
         QVERIFY(a);
@@ -226,11 +231,14 @@ private slots:
         auto *free = qobject_cast<clashesui::FreeTeachersWindow *>(
             shell::forms().show(clashesui::FreeTeachersWindow::kFormName));
         QVERIFY(free);
-        free->Combo1->setCurrentIndex(0); // Monday
-        free->Combo2->setCurrentIndex(1); // period 1
+        free->Combo1->setCurrentIndex(4); // Friday
+        free->Combo2->setCurrentIndex(2); // period 2: 李四 never teaches then
         QTest::mouseClick(free->Command1, Qt::LeftButton);
         QCOMPARE(namesIn(free->List1), QStringList{kZhang});
-        free->Combo2->setCurrentIndex(2); // period 2
+        free->Combo2->setCurrentIndex(3); // period 3
+        QTest::mouseClick(free->Command1, Qt::LeftButton);
+        QCOMPARE(namesIn(free->List1), (QStringList{kZhang, kLi}));
+        free->Combo1->setCurrentIndex(1); // Tuesday period 3: rather not is no refusal
         QTest::mouseClick(free->Command1, Qt::LeftButton);
         QCOMPARE(namesIn(free->List1), (QStringList{kZhang, kLi}));
     }

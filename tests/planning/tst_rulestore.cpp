@@ -1,5 +1,6 @@
 #include "TempDatabase.h"
 
+#include "clashes/Clashes.h"
 #include "data/AppFolder.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -210,6 +211,34 @@ private slots:
             QVERIFY(!e.userMessage().isEmpty());
         }
         QVERIFY(!store.hasTables());
+    }
+
+    // Who is free is also who may teach then: a period never taught, or a
+    // whole day for the day's question; a period rather not is no refusal.
+    void freeTeachersLeaveOutTheUnavailable()
+    {
+        TempDatabase fixture;
+        for (const QString &name : {kZhou, kLi})
+            QVERIFY(fixture.exec("insert into teacher values (?, ?, ?)", {name, QVariant(), QVariant()}));
+        db::Connection conn;
+        RuleStore store(open(conn, fixture));
+        const auto names = [&](int weekday, int period) {
+            QStringList free;
+            for (const clashes::FreeTeacher &f : clashes::Clashes(conn).freeTeachers(weekday, period))
+                free << f.teacher;
+            return free;
+        };
+        QCOMPARE(names(2, 3), (QStringList{kZhou, kLi})); // without the tables, as before
+        store.createTables();
+        BusyWeek tuesday;
+        for (int p = 1; p <= kPeriods; ++p)
+            tuesday.set(slotOf(2, p));
+        store.saveTeacherRules(QStringLiteral("周明远 "), {}, {tuesday, slotSet({slotOf(3, 1)}), 0, -1});
+        store.saveTeacherRules(kLi, {}, {slotSet({slotOf(2, 3)}), {}, 0, -1});
+        QCOMPARE(names(2, 3), QStringList());
+        QCOMPARE(names(2, 4), QStringList{kLi});
+        QCOMPARE(names(2, 0), QStringList{kLi}); // 李四 still teaches that day
+        QCOMPARE(names(3, 1), (QStringList{kZhou, kLi}));
     }
 
     // What the office stored is what 自动排课 arranges by: 周明远 never on
