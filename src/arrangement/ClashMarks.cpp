@@ -116,7 +116,7 @@ void ClashMarks::startLoad(const QString &classCode)
     m_check.emplace(m_clashes, classCode);
     m_current.clear();
     m_closed = {};
-    readRules();
+    m_rulesRead = false;
     for (QComboBox *combo : std::as_const(m_teacherBoxes))
         unmark(combo);
     for (QComboBox *combo : std::as_const(m_slotBoxes))
@@ -130,6 +130,10 @@ int ClashMarks::teachersRead() const
 
 void ClashMarks::readRules()
 {
+    // At the first look after a load or save, once the class itself was read.
+    if (m_rulesRead)
+        return;
+    m_rulesRead = true;
     try {
         const planning::RuleStore store(m_connection);
         m_rules = store.allTeacherRules();
@@ -201,6 +205,7 @@ void ClashMarks::refresh()
     std::array<const clashes::SlotClash *, week::kSlots> bySlot{};
     for (const clashes::SlotClash &c : m_current)
         bySlot[c.slot] = &c;
+    readRules();
     for (int i = 0; i < week::kSlots; ++i) {
         m_closed[i] = closedReason(i);
         QStringList tip;
@@ -235,7 +240,7 @@ void ClashMarks::saved()
     if (!m_check)
         return;
     m_check->forget();
-    readRules();
+    m_rulesRead = false;
     refresh();
     if (m_current.isEmpty()) {
         m_note->hide();

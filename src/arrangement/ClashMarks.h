@@ -84,6 +84,7 @@ private:
     QHash<QString, planning::TeacherRules> m_rules; // by name key
     QList<planning::BlockedSlots> m_blocked;
     std::array<QString, week::kSlots> m_closed;
+    bool m_rulesRead = false;
     QList<QComboBox *> m_teacherBoxes;
     QList<QComboBox *> m_slotBoxes;
     clashes::Clashes m_clashes;

@@ -140,10 +140,14 @@ const QStringList &RuleStore::tableNames()
 
 bool RuleStore::hasTables() const
 {
+    // Once there, the tables stay: each later read asks the engine no more.
+    if (m_hasTables)
+        return true;
     for (const QString &table : kTables) {
         if (m_connection.session().columnsOf(table).isEmpty())
             return false;
     }
+    m_hasTables = true;
     return true;
 }
 

@@ -76,6 +76,7 @@ private:
     std::optional<BlockedSlots> groupNamed(const QString &name) const;
 
     db::Connection &m_connection;
+    mutable bool m_hasTables = false;
 };
 
 } // namespace planning

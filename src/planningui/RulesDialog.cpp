@@ -16,7 +16,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +38,17 @@ QSpinBox *makeSpin(QWidget *parent, const QString &name, int minimum, int maximu
     spin->setSpecialValueText(none);
     spin->setValue(minimum);
     return spin;
+}
+
+// A page that scrolls where the screen is too small for it (a large scale
+// on a small screen); its controls stay where they are.
+QScrollArea *scrolled(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    return area;
 }
 
 QComboBox *makeCombo(QWidget *parent, const QString &name, const QStringList &items)
@@ -101,7 +116,7 @@ RulesDialog::RulesDialog(db::Connection &connection, const QStringList &staff, c
     teacherLayout->addWidget(hint);
     teacherLayout->addWidget(GridTeacher, 0, Qt::AlignHCenter);
     teacherLayout->addWidget(cmdSaveTeacher, 0, Qt::AlignRight);
-    Tabs->addTab(teacherPage, QStringLiteral("教师"));
+    Tabs->addTab(scrolled(teacherPage), QStringLiteral("教师"));
 
     // A subject's wishes, in every class.
     auto *subjectPage = new QWidget;
@@ -122,7 +137,7 @@ RulesDialog::RulesDialog(db::Connection &connection, const QStringList &staff, c
     subjectLayout->addLayout(subjectForm);
     subjectLayout->addStretch(1);
     subjectLayout->addWidget(cmdSaveSubject, 0, Qt::AlignRight);
-    Tabs->addTab(subjectPage, QStringLiteral("科目"));
+    Tabs->addTab(scrolled(subjectPage), QStringLiteral("科目"));
 
     // The class's holes.
     if (!m_classCode.isEmpty()) {
@@ -136,7 +151,7 @@ RulesDialog::RulesDialog(db::Connection &connection, const QStringList &staff, c
         classLayout->addLayout(classForm);
         classLayout->addStretch(1);
         classLayout->addWidget(cmdSaveClass, 0, Qt::AlignRight);
-        Tabs->addTab(classPage, QStringLiteral("本班"));
+        Tabs->addTab(scrolled(classPage), QStringLiteral("本班"));
     }
 
     // A subject group's blocked slots.
@@ -171,7 +186,7 @@ RulesDialog::RulesDialog(db::Connection &connection, const QStringList &staff, c
     groupLayout->addWidget(new QLabel(QStringLiteral("这些科目的老师在标“活动”的节次不排课。"), groupPage));
     groupLayout->addLayout(groupRow);
     groupLayout->addLayout(groupButtons);
-    Tabs->addTab(groupPage, QStringLiteral("教研活动"));
+    Tabs->addTab(scrolled(groupPage), QStringLiteral("教研活动"));
 
     cmdClose = shell::makeButton(this, QStringLiteral("cmdClose"), QStringLiteral("关闭"));
     auto *layout = new QVBoxLayout(this);
@@ -211,6 +226,35 @@ RulesDialog::RulesDialog(db::Connection &connection, const QStringList &staff, c
 }
 
 RulesDialog::~RulesDialog() = default;
+
+void RulesDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Every page whole where the screen has room, and the title bar and
+    // 关闭 on the screen where it has not.
+    QSize page;
+    for (int i = 0; i < Tabs->count(); ++i) {
+        if (const auto *area = qobject_cast<QScrollArea *>(Tabs->widget(i)))
+            page = page.expandedTo(area->widget()->sizeHint());
+    }
+    const QSize shownPage = Tabs->currentWidget()->size();
+    QSize wanted(width() + qMax(0, page.width() - shownPage.width()), height() + qMax(0, page.height() - shownPage.height()));
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    const int frame = frameGeometry().height() > geometry().height()
+                          ? frameGeometry().height() - geometry().height()
+                          : style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 16;
+    wanted = wanted.boundedTo(QSize(area.width() - 16, area.height() - frame));
+    if (wanted != size())
+        resize(wanted);
+    QPoint at = pos();
+    at.setX(qMax(area.left(), qMin(at.x(), area.right() + 1 - width())));
+    at.setY(qMax(area.top(), qMin(at.y(), area.bottom() + 1 - height() - frame)));
+    if (at != pos())
+        move(at);
+}
 
 bool RulesDialog::report(const std::exception &error)
 {

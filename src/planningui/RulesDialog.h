@@ -71,6 +71,9 @@ public:
     bool saveGroup();
     bool removeGroup();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showTeacher();
     void showSubject();
