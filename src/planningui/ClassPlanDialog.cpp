@@ -563,6 +563,9 @@ RulesDialog *ClassPlanDialog::openRules()
     auto *dialog = new RulesDialog(m_connection, staff, m_subjects, m_classCode, teacher, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+    // The keys go to the rules, not to the window under them.
+    dialog->raise();
+    dialog->activateWindow();
     return dialog;
 }
 

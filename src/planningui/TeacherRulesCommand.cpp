@@ -48,6 +48,9 @@ RulesDialog *TeacherRulesCommand::open()
     auto *dialog = new RulesDialog(m_connection, staff, subjects, {}, m_window.boxText(0).trimmed(), &m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+    // The keys go to the rules, not to the window under them.
+    dialog->raise();
+    dialog->activateWindow();
     return dialog;
 }
 

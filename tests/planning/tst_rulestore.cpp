@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <QtTest>
 
@@ -194,12 +195,25 @@ private slots:
         QFile::setPermissions(fixture.filePath(), QFile::ReadOwner);
         const QString folder = QFileInfo(fixture.filePath()).absolutePath();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        // As root permissions do not hold: the file and its folder are made
+        // immutable instead, where the file system allows it.
+        bool immutable = false;
         const auto restore = qScopeGuard([&] {
+            if (immutable)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), fixture.filePath(), folder});
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QFile::setPermissions(fixture.filePath(), QFile::ReadOwner | QFile::WriteOwner);
         });
-        if (QFileInfo(fixture.filePath()).isWritable())
-            QSKIP("the file stays writable here (running as root)");
+        const auto writable = [&] {
+            return QFileInfo(fixture.filePath()).isWritable() || QFile(fixture.filePath()).open(QIODevice::ReadWrite);
+        };
+#ifndef Q_OS_WIN
+        if (writable())
+            immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), fixture.filePath(), folder}) == 0;
+#endif
+        // Under Wine a read-only file still opens for writing.
+        if (writable())
+            QSKIP("the file stays writable here");
         db::Connection conn;
         RuleStore store(open(conn, fixture));
         QVERIFY(!store.hasTables());
@@ -208,6 +222,7 @@ private slots:
             store.createTables();
             QFAIL("tables were added to a read-only file");
         } catch (const db::DbError &e) {
+            QCOMPARE(e.kind(), db::DbError::Kind::ReadOnly);
             QVERIFY(!e.userMessage().isEmpty());
         }
         QVERIFY(!store.hasTables());
