@@ -193,8 +193,8 @@ RulesDialog::RulesDialog(db::Connection &connection, const QStringList &staff, c
     layout->addWidget(Tabs, 1);
     layout->addWidget(cmdClose, 0, Qt::AlignRight);
 
-    connect(ComboTeacher, &QComboBox::currentIndexChanged, this, &RulesDialog::showTeacher);
-    connect(ComboSubject, &QComboBox::currentIndexChanged, this, &RulesDialog::showSubject);
+    connect(ComboTeacher, &QComboBox::currentIndexChanged, this, &RulesDialog::teacherChosen);
+    connect(ComboSubject, &QComboBox::currentIndexChanged, this, &RulesDialog::subjectChosen);
     connect(ComboGroup, &QComboBox::currentIndexChanged, this, &RulesDialog::showGroup);
     connect(cmdSaveTeacher, &QPushButton::clicked, this, [this] { saveTeacher(); });
     connect(cmdSaveSubject, &QPushButton::clicked, this, [this] { saveSubject(); });
@@ -211,7 +211,10 @@ RulesDialog::RulesDialog(db::Connection &connection, const QStringList &staff, c
         }
         return staff.isEmpty() ? -1 : 0;
     }();
-    ComboTeacher->setCurrentIndex(shown);
+    {
+        const QSignalBlocker blocker(ComboTeacher);
+        ComboTeacher->setCurrentIndex(shown);
+    }
     showTeacher();
     showSubject();
     try {
@@ -269,12 +272,55 @@ bool RulesDialog::report(const std::exception &error)
     return false;
 }
 
+planning::TeacherRules RulesDialog::shownTeacherRules() const
+{
+    planning::TeacherRules rules;
+    rules.unavailable = GridTeacher->slotsIn(Never);
+    rules.ratherNot = GridTeacher->slotsIn(RatherNot);
+    rules.maxPerDay = SpinMaxDay->value();
+    rules.maxGapsADay = SpinMaxGaps->value();
+    return rules;
+}
+
+planning::SubjectRules RulesDialog::shownSubjectRules() const
+{
+    planning::SubjectRules rules;
+    rules.part = ComboPart->currentIndex() == 1   ? planning::DayPart::Morning
+                 : ComboPart->currentIndex() == 2 ? planning::DayPart::Afternoon
+                                                  : planning::DayPart::Any;
+    rules.doubles = SpinDoubles->value();
+    rules.notOnConsecutiveDays = CheckApart->isChecked();
+    return rules;
+}
+
+bool RulesDialog::keepEdits(const QString &name, bool changed, const std::function<bool()> &save)
+{
+    if (!changed || name.isEmpty())
+        return true;
+    const int answer = shell::MsgBox(this, QStringLiteral("%1 的规则改过，还没有保存。现在保存吗？").arg(name),
+                                     shell::MsgButtons::YesNo, shell::MsgIcon::Question, kTitle);
+    // A save refused (said why) keeps the edits on show.
+    return answer != shell::vbYes || save();
+}
+
+void RulesDialog::teacherChosen()
+{
+    if (!keepEdits(m_teacherShown, shownTeacherRules() != m_teacherRead, [this] { return saveTeacher(); })) {
+        // Back to the teacher whose edits stay on show.
+        const QSignalBlocker blocker(ComboTeacher);
+        ComboTeacher->setCurrentIndex(ComboTeacher->findText(m_teacherShown));
+        return;
+    }
+    showTeacher();
+}
+
 void RulesDialog::showTeacher()
 {
+    m_teacherShown = ComboTeacher->currentText();
     m_teacherRead = {};
     try {
-        if (!ComboTeacher->currentText().isEmpty())
-            m_teacherRead = m_store.teacherRules(ComboTeacher->currentText());
+        if (!m_teacherShown.isEmpty())
+            m_teacherRead = m_store.teacherRules(m_teacherShown);
     } catch (const std::exception &error) {
         report(error);
     }
@@ -287,13 +333,9 @@ void RulesDialog::showTeacher()
 
 bool RulesDialog::saveTeacher()
 {
-    planning::TeacherRules rules;
-    rules.unavailable = GridTeacher->slotsIn(Never);
-    rules.ratherNot = GridTeacher->slotsIn(RatherNot);
-    rules.maxPerDay = SpinMaxDay->value();
-    rules.maxGapsADay = SpinMaxGaps->value();
+    const planning::TeacherRules rules = shownTeacherRules();
     try {
-        m_store.saveTeacherRules(ComboTeacher->currentText(), m_teacherRead, rules);
+        m_store.saveTeacherRules(m_teacherShown, m_teacherRead, rules);
         m_teacherRead = rules;
         return true;
     } catch (const domain::StaleChange &error) {
@@ -305,12 +347,23 @@ bool RulesDialog::saveTeacher()
     }
 }
 
+void RulesDialog::subjectChosen()
+{
+    if (!keepEdits(m_subjectShown, shownSubjectRules() != m_subjectRead, [this] { return saveSubject(); })) {
+        const QSignalBlocker blocker(ComboSubject);
+        ComboSubject->setCurrentIndex(ComboSubject->findText(m_subjectShown));
+        return;
+    }
+    showSubject();
+}
+
 void RulesDialog::showSubject()
 {
+    m_subjectShown = ComboSubject->currentText();
     m_subjectRead = {};
     try {
-        if (!ComboSubject->currentText().isEmpty())
-            m_subjectRead = m_store.subjectRules(ComboSubject->currentText());
+        if (!m_subjectShown.isEmpty())
+            m_subjectRead = m_store.subjectRules(m_subjectShown);
     } catch (const std::exception &error) {
         report(error);
     }
@@ -323,14 +376,9 @@ void RulesDialog::showSubject()
 
 bool RulesDialog::saveSubject()
 {
-    planning::SubjectRules rules;
-    rules.part = ComboPart->currentIndex() == 1   ? planning::DayPart::Morning
-                 : ComboPart->currentIndex() == 2 ? planning::DayPart::Afternoon
-                                                  : planning::DayPart::Any;
-    rules.doubles = SpinDoubles->value();
-    rules.notOnConsecutiveDays = CheckApart->isChecked();
+    const planning::SubjectRules rules = shownSubjectRules();
     try {
-        m_store.saveSubjectRules(ComboSubject->currentText(), m_subjectRead, rules);
+        m_store.saveSubjectRules(m_subjectShown, m_subjectRead, rules);
         m_subjectRead = rules;
         return true;
     } catch (const domain::StaleChange &error) {
@@ -340,6 +388,19 @@ bool RulesDialog::saveSubject()
     } catch (const std::exception &error) {
         return report(error);
     }
+}
+
+void RulesDialog::reject()
+{
+    // Closing keeps nothing typed unless the office says so.
+    if (!keepEdits(m_teacherShown, shownTeacherRules() != m_teacherRead, [this] { return saveTeacher(); }))
+        return;
+    if (!keepEdits(m_subjectShown, shownSubjectRules() != m_subjectRead, [this] { return saveSubject(); }))
+        return;
+    if (ComboHoles && !keepEdits(QStringLiteral("%1班").arg(m_classCode), (ComboHoles->currentIndex() == 1) != m_holesRead,
+                                 [this] { return saveClass(); }))
+        return;
+    QDialog::reject();
 }
 
 bool RulesDialog::saveClass()

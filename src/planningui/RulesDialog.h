@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -71,10 +72,20 @@ public:
     bool saveGroup();
     bool removeGroup();
 
+    // Asks before the edits of a page go unsaved (another teacher or subject
+    // chosen, or 关闭): 是 saves them (a refused save keeps them on show),
+    // 否 drops them.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    planning::TeacherRules shownTeacherRules() const;
+    planning::SubjectRules shownSubjectRules() const;
+    bool keepEdits(const QString &name, bool changed, const std::function<bool()> &save);
+    void teacherChosen();
+    void subjectChosen();
     void showTeacher();
     void showSubject();
     void showGroup();
@@ -84,6 +95,7 @@ private:
     db::Connection &m_connection;
     planning::RuleStore m_store;
     QString m_classCode;
+    QString m_teacherShown, m_subjectShown;
     planning::TeacherRules m_teacherRead;
     planning::SubjectRules m_subjectRead;
     bool m_holesRead = false;

@@ -243,6 +243,37 @@ private slots:
         QCOMPARE(namesIn(free->List1), (QStringList{kZhang, kLi}));
     }
 
+    // Edits are not dropped unasked: choosing another teacher or closing
+    // asks; 是 saves them, 否 drops them.
+    void unsavedEditsAreAskedAbout()
+    {
+        fixture();
+        TeacherRecordWindow *w = openTeachers();
+        m_ui.answerNext(shell::vbYes);
+        RulesDialog *dialog = openRules(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->ComboTeacher->currentText(), kZhang);
+        m_ui.reset();
+        dialog->GridTeacher->cycle(planning::slotOf(4, 7));
+        m_ui.answerNext(shell::vbYes);
+        dialog->ComboTeacher->setCurrentIndex(dialog->ComboTeacher->findText(kLi));
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.lastText(), QStringLiteral("张三 的规则改过，还没有保存。现在保存吗？"));
+        QCOMPARE(m_db->scalar(QStringLiteral("select cteacher from teacherrule")), QVariant(kZhang));
+        QCOMPARE(dialog->GridTeacher->state(planning::slotOf(4, 7)), int(RulesDialog::Free)); // 李四's week shown
+        // Unchanged: no question.
+        dialog->ComboTeacher->setCurrentIndex(dialog->ComboTeacher->findText(kZhang));
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(dialog->GridTeacher->state(planning::slotOf(4, 7)), int(RulesDialog::RatherNot));
+        dialog->SpinMaxDay->setValue(3);
+        m_ui.answerNext(shell::vbNo);
+        QTest::mouseClick(dialog->cmdClose, Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 2);
+        QTRY_VERIFY(!w->findChild<RulesDialog *>());
+        QCOMPARE(m_db->scalar(QStringLiteral("select nmaxday from teacherrule")).toInt(), 0);
+        QCOMPARE(m_ui.unscriptedQuestions, 0);
+    }
+
     // From 课时设置: the class's holes and a subject group's blocked slots.
     void planDialogOpensTheClassAndGroupRules()
     {
