@@ -126,6 +126,20 @@ void lockRule(db::Connection &connection, const QString &kind, const QString &na
     throw domain::StaleChange(domain::StaleChange::Part::Rules, {}, name, connection.filePath());
 }
 
+// A seat that may not read the rules (a look-only role on a server whose
+// office added them after the role was made) arranges and looks as without them.
+template<typename Read>
+auto unlessRefused(Read read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const db::DbError &error) {
+        if (error.kind() == db::DbError::Kind::ReadOnly)
+            return {};
+        throw;
+    }
+}
+
 } // namespace
 
 RuleStore::RuleStore(db::Connection &connection)
@@ -171,16 +185,18 @@ void RuleStore::requireTables() const
 
 QHash<QString, TeacherRules> RuleStore::allTeacherRules() const
 {
-    QHash<QString, TeacherRules> all;
-    if (!hasTables())
+    return unlessRefused([&] {
+        QHash<QString, TeacherRules> all;
+        if (!hasTables())
+            return all;
+        db::Recordset rs = m_connection.Execute(kTeacherRows);
+        for (; !rs.eof(); rs.MoveNext()) {
+            const QString key = foldName(rs.text(0));
+            if (!key.isEmpty() && !all.contains(key))
+                all.insert(key, teacherOfRow(rs));
+        }
         return all;
-    db::Recordset rs = m_connection.Execute(kTeacherRows);
-    for (; !rs.eof(); rs.MoveNext()) {
-        const QString key = foldName(rs.text(0));
-        if (!key.isEmpty() && !all.contains(key))
-            all.insert(key, teacherOfRow(rs));
-    }
-    return all;
+    });
 }
 
 TeacherRules RuleStore::teacherRules(const QString &teacher) const
@@ -228,16 +244,18 @@ void RuleStore::saveTeacherRules(const QString &teacher, const TeacherRules &asR
 
 QHash<QString, SubjectRules> RuleStore::allSubjectRules() const
 {
-    QHash<QString, SubjectRules> all;
-    if (!hasTables())
+    return unlessRefused([&] {
+        QHash<QString, SubjectRules> all;
+        if (!hasTables())
+            return all;
+        db::Recordset rs = m_connection.Execute(kSubjectRows);
+        for (; !rs.eof(); rs.MoveNext()) {
+            const QString key = foldName(rs.text(0));
+            if (!key.isEmpty() && !all.contains(key))
+                all.insert(key, subjectOfRow(rs));
+        }
         return all;
-    db::Recordset rs = m_connection.Execute(kSubjectRows);
-    for (; !rs.eof(); rs.MoveNext()) {
-        const QString key = foldName(rs.text(0));
-        if (!key.isEmpty() && !all.contains(key))
-            all.insert(key, subjectOfRow(rs));
-    }
-    return all;
+    });
 }
 
 SubjectRules RuleStore::subjectRules(const QString &subject) const
@@ -281,20 +299,22 @@ void RuleStore::saveSubjectRules(const QString &subject, const SubjectRules &asR
 
 QSet<QString> RuleStore::noHolesClasses() const
 {
-    QSet<QString> keys;
-    if (!hasTables())
+    return unlessRefused([&] {
+        QSet<QString> keys;
+        if (!hasTables())
+            return keys;
+        QSet<QString> seen;
+        db::Recordset rs = m_connection.Execute(kClassRows);
+        for (; !rs.eof(); rs.MoveNext()) {
+            const QString key = foldName(rs.text(0));
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            if (rs.value(1).toInt() != 0)
+                keys.insert(key);
+        }
         return keys;
-    QSet<QString> seen;
-    db::Recordset rs = m_connection.Execute(kClassRows);
-    for (; !rs.eof(); rs.MoveNext()) {
-        const QString key = foldName(rs.text(0));
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        if (rs.value(1).toInt() != 0)
-            keys.insert(key);
-    }
-    return keys;
+    });
 }
 
 bool RuleStore::noHoles(const QString &classCode) const
@@ -333,25 +353,27 @@ void RuleStore::saveNoHoles(const QString &classCode, bool asRead, bool noHoles)
 
 QList<BlockedSlots> RuleStore::blockedGroups() const
 {
-    QList<BlockedSlots> groups;
-    if (!hasTables())
-        return groups;
-    db::Recordset rs = m_connection.Execute(kBlockRows);
-    for (; !rs.eof(); rs.MoveNext()) {
-        const QString name = rs.text(0).trimmed();
-        if (name.isEmpty())
-            continue;
-        if (groups.isEmpty() || foldName(groups.last().name) != foldName(name)) {
-            BlockedSlots group;
-            group.name = name;
-            readWeek(rs.text(2), group.when);
-            groups.append(group);
+    return unlessRefused([&] {
+        QList<BlockedSlots> groups;
+        if (!hasTables())
+            return groups;
+        db::Recordset rs = m_connection.Execute(kBlockRows);
+        for (; !rs.eof(); rs.MoveNext()) {
+            const QString name = rs.text(0).trimmed();
+            if (name.isEmpty())
+                continue;
+            if (groups.isEmpty() || foldName(groups.last().name) != foldName(name)) {
+                BlockedSlots group;
+                group.name = name;
+                readWeek(rs.text(2), group.when);
+                groups.append(group);
+            }
+            const QString subject = rs.text(1).trimmed();
+            if (!subject.isEmpty())
+                groups.last().subjects << subject;
         }
-        const QString subject = rs.text(1).trimmed();
-        if (!subject.isEmpty())
-            groups.last().subjects << subject;
-    }
-    return groups;
+        return groups;
+    });
 }
 
 std::optional<BlockedSlots> RuleStore::groupNamed(const QString &name) const

@@ -1,6 +1,8 @@
 #include "SeatFixture.h"
 
 #include "clashes/Clashes.h"
+#include "data/pg/PgSchema.h"
+#include "data/pg/PgSession.h"
 #include "domain/School.h"
 #include "planning/AutoArrange.h"
 #include "planning/RuleStore.h"
@@ -52,6 +54,18 @@ private slots:
         const QList<clashes::FreeTeacher> free = clashes::Clashes(*b).freeTeachers(3, 5);
         QCOMPARE(free.size(), 1);
         QCOMPARE(free.first().teacher, li);
+
+        // A look-only role made before the rules may not read them: its seat
+        // looks and lists free teachers as without them, and is not stopped.
+        const QString role = QStringLiteral("rulelook_%1").arg(QCoreApplication::applicationPid());
+        auto admin = pg::PgSession::open(school.server()->conninfo());
+        pg::createLookOnlyRole(*admin, role);
+        {
+            auto look = school.seat(QStringLiteral("provider=PostgreSQL; server=") + school.server()->asUser(role));
+            QCOMPARE(RuleStore(*look).teacherRules(zhou), TeacherRules());
+            QCOMPARE(clashes::Clashes(*look).freeTeachers(3, 5).size(), 2);
+        }
+        admin->execute(QStringLiteral("drop owned by %1; drop role %1").arg(role));
     }
 };
 
