@@ -63,6 +63,15 @@ import sqlite3
 with sqlite3.connect(os.path.join(app, 'dataUse.mdb')) as plans:
     for (subject,) in plans.execute('select csjname from subject order by rowid').fetchall():
         plans.execute('insert into classplan values (?, ?, ?, ?)', ('3.2', subject, 5, 2))
+    # 林书言, the first teacher 教员入库 shows, does not teach on Wednesday
+    # afternoon and would rather not teach first periods; at most 4 a day.
+    week = ['0'] * 50
+    for period in range(1, 11):
+        if period >= 5:
+            week[(period - 1) * 5 + 2] = '2'
+    for weekday in range(5):
+        week[weekday] = '1'
+    plans.execute('insert into teacherrule values (?, ?, ?, ?)', ('林书言', ''.join(week), 4, 2))
 program = Program(app, log=open(os.path.join(shots, 'program.log'), 'w'))
 
 
@@ -134,6 +143,10 @@ shoot(menu, 'menu')
 
 window = from_menu('教职员入库信息', '教员入库')
 shoot(window, 'teachers')
+press(find(window, 'push button', '排课规则'))
+rules = program.window('排课规则')
+shoot(rules, 'rules')
+close('排课规则')
 close('教员入库')
 
 window = from_menu('本学期课程设置', '课程设置')

@@ -3,6 +3,7 @@
 #include "arrangement/ClassEdit.h"
 #include "arrangement/LiteralText.h"
 #include "data/Week.h"
+#include "planning/RuleStore.h"
 #include "shell/Twips.h"
 
 #include <QComboBox>
@@ -74,6 +75,7 @@ ClashMarks::ClashMarks(QObject *owner, ClassEdit &edit, db::Connection &connecti
                        QWidget *notePanel)
     : QObject(owner)
     , m_edit(edit)
+    , m_connection(connection)
     , m_teacherBoxes(teacherBoxes)
     , m_slotBoxes(slotBoxes)
     , m_clashes(connection)
@@ -113,6 +115,8 @@ void ClashMarks::startLoad(const QString &classCode)
     m_note->hide();
     m_check.emplace(m_clashes, classCode);
     m_current.clear();
+    m_closed = {};
+    m_rulesRead = false;
     for (QComboBox *combo : std::as_const(m_teacherBoxes))
         unmark(combo);
     for (QComboBox *combo : std::as_const(m_slotBoxes))
@@ -122,6 +126,52 @@ void ClashMarks::startLoad(const QString &classCode)
 int ClashMarks::teachersRead() const
 {
     return m_check ? m_check->teachersRead() : 0;
+}
+
+void ClashMarks::readRules()
+{
+    // At the first look after a load or save, once the class itself was read.
+    if (m_rulesRead)
+        return;
+    m_rulesRead = true;
+    try {
+        const planning::RuleStore store(m_connection);
+        m_rules = store.allTeacherRules();
+        m_blocked = store.blockedGroups();
+    } catch (const std::exception &) {
+        m_rules.clear();
+        m_blocked.clear();
+    }
+}
+
+QString ClashMarks::closedReason(int slot) const
+{
+    if (m_rules.isEmpty() && m_blocked.isEmpty())
+        return {};
+    const QString subject = m_edit.shown(ClassEdit::slotBox(slot)).trimmed();
+    if (subject.isEmpty())
+        return {};
+    QString teacher;
+    for (int i = 0; i < m_edit.subjectCount() && teacher.isEmpty(); ++i) {
+        if (domain::nameKey(m_edit.subjects().at(i)) == domain::nameKey(subject))
+            teacher = m_edit.shown(ClassEdit::teacherBox(i)).trimmed();
+    }
+    if (teacher.isEmpty())
+        return {};
+    // The subjects the teacher has in this class: a group's blocked slots
+    // keep its teachers free whatever they teach then.
+    QStringList taught;
+    for (int i = 0; i < m_edit.subjectCount(); ++i) {
+        if (domain::nameKey(m_edit.shown(ClassEdit::teacherBox(i))) == domain::nameKey(teacher))
+            taught << m_edit.subjects().at(i);
+    }
+    return planning::RuleStore::closedReason(teacher, taught, slot, m_rules.value(domain::nameKey(teacher)),
+                                             m_blocked);
+}
+
+QString ClashMarks::closedAt(int slot) const
+{
+    return slot >= 0 && slot < week::kSlots ? m_closed[slot] : QString();
 }
 
 std::optional<clashes::SlotClash> ClashMarks::clashAt(int slot) const
@@ -155,9 +205,16 @@ void ClashMarks::refresh()
     std::array<const clashes::SlotClash *, week::kSlots> bySlot{};
     for (const clashes::SlotClash &c : m_current)
         bySlot[c.slot] = &c;
+    readRules();
     for (int i = 0; i < week::kSlots; ++i) {
+        m_closed[i] = closedReason(i);
+        QStringList tip;
         if (bySlot[i])
-            mark(m_slotBoxes.at(i), clashes::Clashes::describe(bySlot[i]->teacher, bySlot[i]->elsewhere), true);
+            tip << clashes::Clashes::describe(bySlot[i]->teacher, bySlot[i]->elsewhere);
+        if (!m_closed[i].isEmpty())
+            tip << m_closed[i];
+        if (!tip.isEmpty())
+            mark(m_slotBoxes.at(i), tip.join(u'\n'), true);
         else
             unmark(m_slotBoxes.at(i));
     }
@@ -183,6 +240,7 @@ void ClashMarks::saved()
     if (!m_check)
         return;
     m_check->forget();
+    m_rulesRead = false;
     refresh();
     if (m_current.isEmpty()) {
         m_note->hide();

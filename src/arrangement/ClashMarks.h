@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clashes/Clashes.h"
+#include "planning/PlanTypes.h"
 
 #include <QHash>
 #include <QList>
@@ -30,7 +31,10 @@ class ClassEdit;
 // naming the teacher and the other lessons. A teacher box whose teacher
 // clashes somewhere in the week says so in its tool tip. The marks follow
 // every edit at once; the other classes' lessons are read once per teacher
-// and load. Marks only inform: nothing here stops a Save.
+// and load. A slot whose teacher does not teach then, by the office's
+// stored rules (unavailable, or a subject group's blocked slots), is marked
+// the same way with the reason; the rules are read once per load and save.
+// Marks only inform: nothing here stops a Save.
 class ClashMarks : public QObject
 {
     Q_OBJECT
@@ -58,6 +62,9 @@ public:
     const QList<clashes::SlotClash> &current() const { return m_current; }
     // The clash of a slot, if it is marked.
     std::optional<clashes::SlotClash> clashAt(int slot) const;
+    // Why the slot's teacher does not teach then, if the rules say so:
+    // "周明远 星期三第5节不上课".
+    QString closedAt(int slot) const;
     // The note after a Save; hidden while there is nothing to say.
     QLabel *note() const { return m_note; }
     // Teachers whose lessons elsewhere were read since the last load.
@@ -69,7 +76,15 @@ private:
     void unmark(QComboBox *combo);
     Box &boxOf(QComboBox *combo);
 
+    void readRules();
+    QString closedReason(int slot) const;
+
     ClassEdit &m_edit;
+    db::Connection &m_connection;
+    QHash<QString, planning::TeacherRules> m_rules; // by name key
+    QList<planning::BlockedSlots> m_blocked;
+    std::array<QString, week::kSlots> m_closed;
+    bool m_rulesRead = false;
     QList<QComboBox *> m_teacherBoxes;
     QList<QComboBox *> m_slotBoxes;
     clashes::Clashes m_clashes;

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "planning/RuleStore.h"
 
 #include <QHash>
 
@@ -352,7 +353,24 @@ std::optional<QList<FreeTeacher>> Clashes::freeTeachers(int weekday, int period,
     result.reserve(found.size());
     for (auto &f : found)
         result.append(std::move(f.second));
-    return result;
+    return withoutUnavailable(std::move(result), weekday, period);
+}
+
+QList<FreeTeacher> Clashes::withoutUnavailable(QList<FreeTeacher> free, int weekday, int period) const
+{
+    const QHash<QString, planning::TeacherRules> rules = planning::RuleStore(m_connection).allTeacherRules();
+    if (rules.isEmpty() || !week::isWeekday(weekday))
+        return free;
+    planning::BusyWeek asked;
+    for (int p = 1; p <= week::kPeriods; ++p) {
+        if (period == 0 || p == period)
+            asked.set(week::slotOf(weekday, p));
+    }
+    free.removeIf([&](const FreeTeacher &f) {
+        const auto found = rules.constFind(domain::nameKey(f.teacher));
+        return found != rules.constEnd() && (found->unavailable & asked) == asked;
+    });
+    return free;
 }
 
 QString Clashes::assignmentKey(const QString &teacher)

@@ -103,9 +103,14 @@ public:
 
     // The staff without a lesson at (weekday, period), or all that weekday
     // when period is 0; in staff order, with their counts of that day and
-    // that week. In parts as schoolClashes.
+    // that week. In parts as schoolClashes. Where the office keeps its
+    // arranging rules, a teacher who does not teach then (every period of
+    // the day, for a whole day) is left out: see withoutUnavailable.
     QList<FreeTeacher> freeTeachers(int weekday, int period = 0) const;
     std::optional<QList<FreeTeacher>> freeTeachers(int weekday, int period, const Progress &progress) const;
+    // The teachers of the list who may teach at (weekday, period) by the
+    // stored availability; the list itself where none is kept.
+    QList<FreeTeacher> withoutUnavailable(QList<FreeTeacher> free, int weekday, int period) const;
 
     // Every teacher's classes and subjects, in stored order, by the name
     // key (assignmentKey, domain::nameKey). One read.

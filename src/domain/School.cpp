@@ -71,6 +71,8 @@ QString staleMessage(StaleChange::Part part, const QString &classCode, const QSt
         return QStringLiteral("%1班的任课教师表已被其他电脑修改，请先查看最新内容").arg(classCode);
     case StaleChange::Part::TeacherLessons:
         break;
+    case StaleChange::Part::Rules:
+        return QStringLiteral("%1 的排课规则已被其他电脑修改，请先查看最新内容").arg(teacher);
     }
     return QStringLiteral("%1 在 %2班 的课已被其他电脑修改，请先查看最新内容").arg(teacher, classCode);
 }

@@ -57,7 +57,7 @@ using Progress = std::function<bool(int done, int total)>;
 class StaleChange : public db::DbError
 {
 public:
-    enum class Part { Week, Teachers, TeacherLessons };
+    enum class Part { Week, Teachers, TeacherLessons, Rules };
 
     StaleChange(Part part, const QString &classCode, const QString &teacher, const QString &path);
 

@@ -1,6 +1,7 @@
 #include "planning/AutoArrange.h"
 
 #include "planning/ClassPlanStore.h"
+#include "planning/RuleStore.h"
 
 #include "backup/Backup.h"
 #include "data/Connection.h"
@@ -155,6 +156,15 @@ SolverInput readArrangement(db::Connection &connection, Scope scope, const QStri
     }
 
     input.staff = domain::StaffStore(connection).names();
+
+    // The office's rules where it keeps them; without the tables, none.
+    const RuleStore rules(connection);
+    input.teacherRules = rules.allTeacherRules();
+    input.subjectRules = rules.allSubjectRules();
+    input.blocked = rules.blockedGroups();
+    const QSet<QString> noHoles = rules.noHolesClasses();
+    for (ClassInput &cls : input.classes)
+        cls.noHoles = noHoles.contains(foldName(cls.code));
 
     input.lessonsElsewhere = lessonsOutside(connection, taken);
     for (auto it = input.lessonsElsewhere.cbegin(); it != input.lessonsElsewhere.cend(); ++it) {

@@ -2,6 +2,8 @@
 
 #include "arrangement/ArrangementWindow.h"
 #include "planningui/PlanningCommands.h"
+#include "planningui/TeacherRulesCommand.h"
+#include "teachers/TeacherRecordWindow.h"
 #include "shell/Forms.h"
 
 namespace planningui {
@@ -11,6 +13,11 @@ void registerAutoArrangeWindows(shell::Forms &forms)
     forms.registerForm(arrangement::ArrangementWindow::kFormName, [] {
         auto *window = new arrangement::ArrangementWindow;
         new PlanningCommands(*window);
+        return window;
+    });
+    forms.registerForm(teachers::TeacherRecordWindow::kFormName, [] {
+        auto *window = new teachers::TeacherRecordWindow;
+        new TeacherRulesCommand(*window);
         return window;
     });
 }

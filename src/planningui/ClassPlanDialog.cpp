@@ -1,5 +1,8 @@
 #include "planningui/ClassPlanDialog.h"
 
+#include "planningui/RulesDialog.h"
+#include "domain/StaffStore.h"
+
 #include "planningui/PlanningCommands.h"
 #include "planningui/SolveProgressDialog.h"
 #include "data/DbError.h"
@@ -105,7 +108,9 @@ ClassPlanDialog::ClassPlanDialog(db::Connection &connection, const QString &clas
     planButtons->addWidget(LabelTotal, 1);
     planButtons->addWidget(cmdSave);
     planButtons->addWidget(cmdCopy);
+    cmdRules = shell::makeButton(planPage, QStringLiteral("cmdRules"), QStringLiteral("排课规则…"));
     auto *clearButtons = new QHBoxLayout;
+    clearButtons->addWidget(cmdRules);
     clearButtons->addStretch(1);
     clearButtons->addWidget(cmdClear);
     clearButtons->addWidget(cmdClearGrade);
@@ -175,6 +180,7 @@ ClassPlanDialog::ClassPlanDialog(db::Connection &connection, const QString &clas
     connect(cmdCopy, &QPushButton::clicked, this, &ClassPlanDialog::copyToGrade);
     connect(cmdClear, &QPushButton::clicked, this, &ClassPlanDialog::clearPlan);
     connect(cmdClearGrade, &QPushButton::clicked, this, &ClassPlanDialog::clearGradePlans);
+    connect(cmdRules, &QPushButton::clicked, this, [this] { openRules(); });
     connect(cmdPropose, &QPushButton::clicked, this, &ClassPlanDialog::startProposal);
     connect(cmdClose, &QPushButton::clicked, this, &ClassPlanDialog::reject);
 
@@ -531,6 +537,36 @@ void ClassPlanDialog::closeEvent(QCloseEvent *event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+RulesDialog *ClassPlanDialog::openRules()
+{
+    if (!RulesDialog::ensureTables(this, m_connection))
+        return nullptr;
+    QStringList staff;
+    QString teacher;
+    try {
+        staff = domain::StaffStore(m_connection).names();
+        // The teacher of the first subject shown is the likeliest to be asked about.
+        for (const planning::ClassInput &cls :
+             planning::readArrangement(m_connection, planning::Scope::Class, m_classCode).classes) {
+            for (const QString &subject : m_subjects) {
+                if (teacher.isEmpty())
+                    teacher = cls.teacherOfSubject(subject).trimmed();
+            }
+        }
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("无法读取教职员名单。\n\n") + error.userMessage(), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Warning, QStringLiteral("排课规则"));
+        return nullptr;
+    }
+    auto *dialog = new RulesDialog(m_connection, staff, m_subjects, m_classCode, teacher, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    // The keys go to the rules, not to the window under them.
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
 }
 
 } // namespace planningui

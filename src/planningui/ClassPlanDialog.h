@@ -22,6 +22,7 @@ class Connection;
 
 namespace planningui {
 
+class RulesDialog;
 class SolveProgressDialog;
 
 // 课时设置: the periods per week and the daily maximum of each shown subject
@@ -49,6 +50,7 @@ public:
     QPushButton *cmdCopy = nullptr;
     QPushButton *cmdClear = nullptr;      // this class's plan
     QPushButton *cmdClearGrade = nullptr; // every plan of the grade
+    QPushButton *cmdRules = nullptr;      // 排课规则: teachers', subjects' and this class's rules
     QPushButton *cmdClose = nullptr;
     QRadioButton *OptGrade = nullptr;
     QRadioButton *OptSchool = nullptr;
@@ -65,6 +67,9 @@ public:
     void copyToGrade();
     void clearPlan();
     void clearGradePlans();
+    // Opens 排课规则 for this class and its subjects; nullptr when the office
+    // would not add the rule tables.
+    RulesDialog *openRules();
     // Starts the proposal for the chosen grade or the school; the search runs
     // on a thread of its own behind the progress dialog.
     void startProposal();

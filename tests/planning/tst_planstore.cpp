@@ -220,7 +220,8 @@ private slots:
         for (; !all.eof(); all.MoveNext())
             tables << all.text(0);
         QCOMPARE(tables, (QStringList{"teacher", "subject", "trclass", "classarray", "tempCT", "tempTT", "classplan",
-                                       "calterm", "calbell", "calday", "coverabsence", "coverassign"}));
+                                       "calterm", "calbell", "calday", "coverabsence", "coverassign", "teacherrule",
+                                       "subjectrule", "classrule", "blockrule"}));
     }
 
     void readsWhatTheSolverNeeds()

@@ -12,6 +12,7 @@
 #include "data/Schema.h"
 #include "cover/Cover.h"
 #include "planning/ClassPlanStore.h"
+#include "planning/RuleStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +64,9 @@ int main(int argc, char *argv[])
         // And the school calendar and the cover records, so the cover
         // window starts without a question.
         cover::CoverStore(connection).createTables();
+        // And the office's arranging rules (teachers' free times, blocked
+        // slots), so entering them needs no question either.
+        planning::RuleStore(connection).createTables();
         connection.Close();
     } catch (const db::DbError &e) {
         QFile::remove(path);

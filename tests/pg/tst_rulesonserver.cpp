@@ -1,0 +1,73 @@
+#include "SeatFixture.h"
+
+#include "clashes/Clashes.h"
+#include "data/pg/PgSchema.h"
+#include "data/pg/PgSession.h"
+#include "domain/School.h"
+#include "planning/AutoArrange.h"
+#include "planning/RuleStore.h"
+
+using namespace planning;
+
+// The arranging rules on a server seat: the tables come with the office's
+// consent there too, read and written with the same statements, refused as
+// stale when another seat changed them first, and read by the arrangement
+// and 空闲教师查询.
+class TestRulesOnServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rulesKeptAndReadOnTheServer()
+    {
+        seattest::School school(QStringLiteral("server"));
+        const QString zhou = QStringLiteral("周明远"), li = QStringLiteral("李华");
+        school.exec("insert into teacher values (?, ?, ?)", {zhou, QVariant(), QVariant()});
+        school.exec("insert into teacher values (?, ?, ?)", {li, QVariant(), QVariant()});
+        school.exec("insert into trclass values (?, ?, ?)", {"1.1", "数学", zhou});
+        auto a = school.seat();
+        auto b = school.seat();
+        RuleStore seatA(*a), seatB(*b);
+        QVERIFY(!seatA.hasTables());
+        QCOMPARE(seatA.teacherRules(zhou), TeacherRules());
+        QCOMPARE(clashes::Clashes(*a).freeTeachers(3, 5).size(), 2);
+        seatA.createTables();
+        QVERIFY(seatB.hasTables());
+
+        BusyWeek wednesday;
+        for (int p = 5; p <= kPeriods; ++p)
+            wednesday.set(slotOf(3, p));
+        const TeacherRules rules{wednesday, {}, 4, 2};
+        const TeacherRules readByB = seatB.teacherRules(QStringLiteral("周明远 "));
+        seatA.saveTeacherRules(zhou, {}, rules);
+        QCOMPARE(seatB.teacherRules(QStringLiteral("周明远 ")), rules);
+        QVERIFY_THROWS_EXCEPTION(domain::StaleChange, seatB.saveTeacherRules(zhou, readByB, {}));
+        QCOMPARE(seatA.teacherRules(zhou), rules);
+
+        seatA.saveNoHoles("1.1", false, true);
+        seatA.saveBlocked(QStringLiteral("教研活动"), std::nullopt,
+                          BlockedSlots{QStringLiteral("教研活动"), {QStringLiteral("数学")}, wednesday});
+        const SolverInput in = readArrangement(*b, Scope::Class, "1.1");
+        QCOMPARE(in.teacherRules.value(domain::nameKey(zhou)), rules);
+        QVERIFY(in.classes.first().noHoles);
+        QCOMPARE(in.blocked.size(), 1);
+        const QList<clashes::FreeTeacher> free = clashes::Clashes(*b).freeTeachers(3, 5);
+        QCOMPARE(free.size(), 1);
+        QCOMPARE(free.first().teacher, li);
+
+        // A look-only role made before the rules may not read them: its seat
+        // looks and lists free teachers as without them, and is not stopped.
+        const QString role = QStringLiteral("rulelook_%1").arg(QCoreApplication::applicationPid());
+        auto admin = pg::PgSession::open(school.server()->conninfo());
+        pg::createLookOnlyRole(*admin, role);
+        {
+            auto look = school.seat(QStringLiteral("provider=PostgreSQL; server=") + school.server()->asUser(role));
+            QCOMPARE(RuleStore(*look).teacherRules(zhou), TeacherRules());
+            QCOMPARE(clashes::Clashes(*look).freeTeachers(3, 5).size(), 2);
+        }
+        admin->execute(QStringLiteral("drop owned by %1; drop role %1").arg(role));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRulesOnServer)
+#include "tst_rulesonserver.moc"
