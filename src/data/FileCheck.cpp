@@ -291,10 +291,11 @@ bool lookAtPages(ReadOnlyLook &look, const QString &shown, int budgetMs)
 
 QStringList unknownSchemaObjects(const QList<std::pair<QString, QString>> &typeAndName)
 {
-    // The six tables, and the class plans, school calendar and cover
-    // records a user agreed to keep in the file.
+    // The six tables, and the class plans, school calendar, cover records
+    // and locked lessons a user agreed to keep in the file.
     QStringList known{QStringLiteral("classplan"), QStringLiteral("calterm"),      QStringLiteral("calbell"),
-                      QStringLiteral("calday"),    QStringLiteral("coverabsence"), QStringLiteral("coverassign")};
+                      QStringLiteral("calday"),    QStringLiteral("coverabsence"), QStringLiteral("coverassign"),
+                      QStringLiteral("lessonlock")};
     for (const TableShape &shape : expectedTables())
         known << shape.name;
     QStringList unknown;

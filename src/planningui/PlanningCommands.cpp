@@ -6,6 +6,8 @@
 #include "backup/Backup.h"
 #include "planningui/ClassPlanDialog.h"
 #include "data/AppFolder.h"
+#include "gradegridui/GradeGridWindow.h"
+#include "shell/Forms.h"
 #include "data/DbError.h"
 #include "planning/AutoArrange.h"
 #include "planning/ClassPlanStore.h"
@@ -239,6 +241,27 @@ void PlanningCommands::proposalWritten(const QStringList &classCodes)
                   QStringLiteral("课程安排中显示的 %1班 课表已被改写。请按“取消”后再按“查看”，看写入后的课表。")
                       .arg(m_window.currentClassCode()),
                   shell::MsgButtons::Ok, shell::MsgIcon::Information, kAutoTitle);
+}
+
+bool PlanningCommands::reviewProposal(QWidget *from, const planning::SolverInput &input,
+                                      const planning::SolveResult &result)
+{
+    auto *grid =
+        qobject_cast<gradegridui::GradeGridWindow *>(shell::forms().show(gradegridui::GradeGridWindow::kFormName));
+    if (!grid || !grid->openProposal(input, result.proposals)) {
+        shell::MsgBox(from, QStringLiteral("排课方案没有在年级课表中打开，数据库没有改动。"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, kAutoTitle);
+        return false;
+    }
+    for (QWidget *w = from; w; w = w->parentWidget()) {
+        if (auto *window = qobject_cast<arrangement::ArrangementWindow *>(w)) {
+            if (PlanningCommands *commands = of(*window))
+                connect(grid, &gradegridui::GradeGridWindow::proposalWritten, commands,
+                        &PlanningCommands::proposalWritten, Qt::UniqueConnection);
+            break;
+        }
+    }
+    return true;
 }
 
 QString PlanningCommands::safetyCopyBeforeProposal(db::Connection &connection)

@@ -3,7 +3,10 @@
 #include "School.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
+#include "UserTyping.h"
 
+#include "arrangement/ArrangementWindow.h"
+#include "arrangement/ArrangementWindows.h"
 #include "domain/ClassWeekWriter.h"
 #include "export/SchoolTimetable.h"
 #include "data/AppFolder.h"
@@ -70,6 +73,7 @@ private slots:
     void initTestCase()
     {
         shell::registerShellWindows(shell::forms());
+        arrangement::registerArrangementWindows(shell::forms());
         gradegridui::registerGradeGridWindows(shell::forms());
     }
 
@@ -265,6 +269,37 @@ private slots:
 
     // Another seat changed 1.2 meanwhile: it is refused by name, 1.1 saved,
     // and closing asks about what is still unsaved.
+    // 课程安排's 年级课表 button opens the grid on the grade of the class
+    // chosen there, that class's row current; again with the grid open, on
+    // another grade.
+    void arrangementButtonOpensTheGridOnTheClass()
+    {
+        auto *arrange = qobject_cast<arrangement::ArrangementWindow *>(
+            shell::forms().show(arrangement::ArrangementWindow::kFormName));
+        QVERIFY(arrange);
+        QVERIFY(arrange->cmdGradeGrid);
+        QCOMPARE(arrange->cmdGradeGrid->text(), QStringLiteral("年级课表"));
+        retype(arrange->Combo1[0], QStringLiteral("1"));
+        retype(arrange->Combo1[1], QStringLiteral("2"));
+        QTest::mouseClick(arrange->cb[arrangement::ArrangementWindow::View], Qt::LeftButton);
+        QTest::mouseClick(arrange->cmdGradeGrid, Qt::LeftButton);
+        auto *w = shell::forms().instance<GradeGridWindow>(GradeGridWindow::kFormName);
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->Combo1->currentText(), QStringLiteral("1年级"));
+        QCOMPARE(w->Grid1->currentIndex().row(), 1);
+        QCOMPARE(w->gridModel()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("1.2班"));
+
+        retype(arrange->Combo1[0], QStringLiteral("2"));
+        retype(arrange->Combo1[1], QStringLiteral("1"));
+        QTest::mouseClick(arrange->cmdGradeGrid, Qt::LeftButton);
+        QCOMPARE(shell::forms().instance<GradeGridWindow>(GradeGridWindow::kFormName), w);
+        QCOMPARE(w->Combo1->currentText(), QStringLiteral("2年级"));
+        QCOMPARE(w->Grid1->currentIndex().row(), 0);
+        QCOMPARE(cell(w, 0, 5, 1).data().toString(), QStringLiteral("语文\n李华"));
+        QVERIFY(m_ui.messages.isEmpty());
+    }
+
     void staleClassRefusedOnSaveAndCloseAsks()
     {
         GradeGridWindow *w = openGrid();
