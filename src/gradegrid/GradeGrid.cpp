@@ -169,6 +169,7 @@ bool GradeGrid::isLocked(int row, int slot) const
 
 void GradeGrid::setLocked(int row, int slot, bool locked)
 {
+    m_hasChanges.reset();
     m_classes[m_shown[row]].locked.set(slot, locked && !shown(row).week[slot].isEmpty());
 }
 
@@ -312,6 +313,7 @@ std::array<MoveCheck, week::kSlots> GradeGrid::targets(int row, int from) const
 
 void GradeGrid::swapSlots(int cls, int a, int b)
 {
+    m_hasChanges.reset();
     index(cls, a, false);
     index(cls, b, false);
     ClassData &data = m_classes[cls];
@@ -363,11 +365,12 @@ bool GradeGrid::isChanged(int row) const
 
 bool GradeGrid::hasChanges() const
 {
-    for (int c = 0; c < m_classes.size(); ++c) {
-        if (m_classes[c].week != m_classes[c].stored || locksChanged(c))
-            return true;
+    if (!m_hasChanges) {
+        m_hasChanges = false;
+        for (int c = 0; c < m_classes.size() && !*m_hasChanges; ++c)
+            m_hasChanges = m_classes[c].week != m_classes[c].stored || locksChanged(c);
     }
-    return false;
+    return *m_hasChanges;
 }
 
 planning::ClassLocks GradeGrid::locksNow(int cls) const
@@ -401,6 +404,7 @@ void GradeGrid::createLockTable(db::Connection &connection)
 {
     planning::LessonLockStore(connection).createTable();
     m_locksStored = true;
+    m_hasChanges.reset();
 }
 
 void GradeGrid::saveLocks(db::Connection &connection, const QSet<int> &refused, QMap<int, Refusal> &refusals)
@@ -415,6 +419,7 @@ void GradeGrid::saveLocks(db::Connection &connection, const QSet<int> &refused, 
     }
     if (changes.isEmpty())
         return;
+    m_hasChanges.reset();
     try {
         planning::LessonLockStore(connection).write(changes);
         for (int i = 0; i < classes.size(); ++i)
@@ -455,6 +460,7 @@ void GradeGrid::showProposal(const planning::SolverInput &input, const QList<pla
 {
     if (m_proposal)
         discardProposal();
+    m_hasChanges.reset();
     Proposal proposal;
     proposal.input = input;
     for (int c = 0; c < input.classes.size(); ++c) {
@@ -509,6 +515,7 @@ QStringList GradeGrid::acceptProposal(db::Connection &connection)
         weeks.append(cls >= 0 ? m_classes[cls].week : input.classes[c].week);
     }
     const QList<ClassWeekWriter::Written> written = planning::writeWeeks(connection, input, weeks);
+    m_hasChanges.reset();
     QStringList changed;
     for (int c = 0; c < input.classes.size(); ++c) {
         const int cls = m_proposal->classes[c];
@@ -532,6 +539,7 @@ void GradeGrid::discardProposal()
 {
     if (!m_proposal)
         return;
+    m_hasChanges.reset();
     for (int cls : std::as_const(m_proposal->classes)) {
         if (cls < 0)
             continue;
@@ -618,6 +626,7 @@ GradeGrid::Outcome GradeGrid::write(db::Connection &connection, const clashes::C
         // Under the teachers' locks: a move found free must still be free.
         const QList<ClassWeekWriter::Written> written = ClassWeekWriter(connection).write(
             writes, [&] { checkTeachersStill(clashes, group, pending, connection.filePath()); });
+        m_hasChanges.reset();
         for (int i = 0; i < group.size(); ++i) {
             ClassData &data = m_classes[group[i]];
             data.teacherRows = written.value(i).teachers;

@@ -212,6 +212,10 @@ private:
     QStringList m_grades;
     QString m_grade;
     bool m_locksStored = false;
+    // hasChanges() is asked after every pick and key press; on a large
+    // school comparing every week each time would cost a frame. Forgotten
+    // whenever a week, a lock or what counts as stored changes.
+    mutable std::optional<bool> m_hasChanges;
     struct Proposal
     {
         planning::SolverInput input;

@@ -920,7 +920,8 @@ bool GradeGridWindow::onCommand4Clicked()
     m_model->refresh();
     updateButtons();
     if (result.refused.isEmpty()) {
-        Label4->setText(QStringLiteral("已保存 %1 个班的课表").arg(result.saved.size()));
+        Label4->setText(result.saved.isEmpty() ? QStringLiteral("已保存锁定的课")
+                                               : QStringLiteral("已保存 %1 个班的课表").arg(result.saved.size()));
         return true;
     }
     QStringList lines;

@@ -221,12 +221,26 @@ private slots:
         QVERIFY(!w->hasUnsavedEdit());
     }
 
+    // The first lock asks to add the lock table. Declined, the lock holds
+    // in the window only; agreed, 保存 stores it and the grid opened again
+    // shows it. Either way the locked lesson does not move.
+    void lockedLessonStaysPut_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("table added") << shell::vbYes;
+        QTest::newRow("table declined") << shell::vbNo;
+    }
+
     void lockedLessonStaysPut()
     {
+        QFETCH(int, answer);
         GradeGridWindow *w = openGrid();
         QVERIFY(w);
         w->Grid1->setCurrentIndex(cell(w, 0, 1, 1));
+        m_ui.answerNext(answer);
         QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY(m_ui.lastText().startsWith(QStringLiteral("数据库中还没有存放锁定的课的表（lessonlock）。现在添加吗？")));
         QCOMPARE(w->Command1->text(), QStringLiteral("解锁(&L)"));
         QCOMPARE(cell(w, 0, 1, 1).data().toString(), QStringLiteral("数学 (锁)\n周明远"));
         const QModelIndex to = cell(w, 0, 5, 5);
@@ -234,7 +248,30 @@ private slots:
         QCOMPARE(to.data(Qt::ToolTipRole).toString(), QStringLiteral("数学 已锁定，不能移动"));
         QTest::mouseRelease(w->Grid1->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(w, to));
         QVERIFY(to.data().toString().isEmpty());
+        const auto tables = [this] {
+            return m_db->scalar(QStringLiteral("select count(*) from sqlite_master where name = 'lessonlock'")).toInt();
+        };
+        if (answer == shell::vbNo) {
+            QCOMPARE(tables(), 0);
+            QVERIFY(!w->hasUnsavedEdit());
+            // Asked once only.
+            w->Grid1->setCurrentIndex(cell(w, 0, 2, 1));
+            QTest::mouseClick(w->Command1, Qt::LeftButton);
+            QCOMPARE(m_ui.messages.size(), 1);
+            return;
+        }
+        QCOMPARE(tables(), 1);
+        QVERIFY(w->hasUnsavedEdit());
+        QVERIFY(w->Command4->isEnabled());
+        QTest::mouseClick(w->Command4, Qt::LeftButton);
         QVERIFY(!w->hasUnsavedEdit());
+        QCOMPARE(m_db->rows(QStringLiteral("select cclasscode, itimew, itimen, csjname from lessonlock")),
+                 (QList<QVariantList>{{"1.1", 1, 1, "数学"}}));
+        QVERIFY(w->close());
+        discardAllWindows();
+        w = openGrid();
+        QVERIFY(w);
+        QCOMPARE(cell(w, 0, 1, 1).data().toString(), QStringLiteral("数学 (锁)\n周明远"));
     }
 
     // The sheet printed is the grid as shown, moves not yet saved included.
