@@ -1,7 +1,9 @@
 #include "School.h"
 #include "TempDatabase.h"
 
+#include "backup/Backup.h"
 #include "data/AppFolder.h"
+#include "data/FileCheck.h"
 #include "data/Connection.h"
 #include "domain/ClassWeekWriter.h"
 #include "gradegrid/GradeGrid.h"
@@ -451,6 +453,10 @@ private slots:
         grid.showGrade(QStringLiteral("1"));
         grid.createLockTable(*m_connection);
         QVERIFY(grid.locksStored());
+        // A file with the lock table is still one the program opens and a
+        // copy of it one 恢复数据库 takes back.
+        QCOMPARE(db::unknownSchemaObjects({{QStringLiteral("table"), QStringLiteral("lessonlock")}}), QStringList());
+        QCOMPARE(backup::checkBackup(m_db->filePath()), QString());
         grid.setLocked(0, slot(4, 1), true);  // 体育 of 1.1
         grid.setLocked(1, slot(1, 2), true);  // 数学 of 1.2
         QVERIFY(grid.hasChanges());
