@@ -314,6 +314,7 @@ std::array<MoveCheck, week::kSlots> GradeGrid::targets(int row, int from) const
 void GradeGrid::swapSlots(int cls, int a, int b)
 {
     m_hasChanges.reset();
+    m_proposalCost.reset();
     index(cls, a, false);
     index(cls, b, false);
     ClassData &data = m_classes[cls];
@@ -461,6 +462,7 @@ void GradeGrid::showProposal(const planning::SolverInput &input, const QList<pla
     if (m_proposal)
         discardProposal();
     m_hasChanges.reset();
+    m_proposalCost.reset();
     Proposal proposal;
     proposal.input = input;
     for (int c = 0; c < input.classes.size(); ++c) {
@@ -496,12 +498,15 @@ planning::WeekCost GradeGrid::proposalCost() const
 {
     if (!m_proposal)
         return {};
-    planning::SolverInput now = m_proposal->input;
-    for (int c = 0; c < now.classes.size(); ++c) {
-        if (m_proposal->classes[c] >= 0)
-            now.classes[c].week = m_classes[m_proposal->classes[c]].week;
+    if (!m_proposalCost) {
+        planning::SolverInput now = m_proposal->input;
+        for (int c = 0; c < now.classes.size(); ++c) {
+            if (m_proposal->classes[c] >= 0)
+                now.classes[c].week = m_classes[m_proposal->classes[c]].week;
+        }
+        m_proposalCost = planning::costOf(now, {});
     }
-    return planning::costOf(now, {});
+    return *m_proposalCost;
 }
 
 QStringList GradeGrid::acceptProposal(db::Connection &connection)

@@ -216,6 +216,8 @@ private:
     // school comparing every week each time would cost a frame. Forgotten
     // whenever a week, a lock or what counts as stored changes.
     mutable std::optional<bool> m_hasChanges;
+    // Likewise the proposal's cost, asked whenever the window's buttons are.
+    mutable std::optional<planning::WeekCost> m_proposalCost;
     struct Proposal
     {
         planning::SolverInput input;

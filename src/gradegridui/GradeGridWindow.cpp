@@ -546,7 +546,9 @@ GradeGridWindow::GradeGridWindow()
 
     setTabOrder(Combo1, Combo2);
     setTabOrder(Combo2, Grid1);
-    setTabOrder(Grid1, Command1);
+    setTabOrder(Grid1, cmdAccept);
+    setTabOrder(cmdAccept, cmdDiscard);
+    setTabOrder(cmdDiscard, Command1);
 
     connect(Command1, &QPushButton::clicked, this, &GradeGridWindow::onCommand1Clicked);
     connect(Command2, &QPushButton::clicked, this, &GradeGridWindow::onCommand2Clicked);
