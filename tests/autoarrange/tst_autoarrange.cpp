@@ -549,14 +549,15 @@ private slots:
     // proposal is written (exactly the weeks shown) or thrown away.
     void gradeProposalIsWrittenOnlyWhenConfirmed_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("confirmed") << shell::vbYes;
-        QTest::newRow("not confirmed") << shell::vbNo;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("confirmed") << QStringLiteral("write");
+        QTest::newRow("thrown away") << QStringLiteral("discard");
+        QTest::newRow("window closed") << QStringLiteral("close");
     }
 
     void gradeProposalIsWrittenOnlyWhenConfirmed()
     {
-        QFETCH(int, answer);
+        QFETCH(QString, how);
         fixture();
         const QList<planning::PlanEntry> plan{{kChinese, 5, 2}, {kMath, 6, 2}, {kEnglish, 4, 1}};
         storePlan(QStringLiteral("3.1"), plan);
@@ -632,7 +633,20 @@ private slots:
         QVERIFY(grid->grid()->isProposed(1, to));
         QVERIFY(grid->grid()->subjectAt(1, from).isEmpty());
 
-        if (answer == shell::vbNo) {
+        if (how == QLatin1String("close")) {
+            // Closing asks; 否 keeps the proposal on show, 是 throws it away.
+            m_ui.answerNext(shell::vbNo);
+            QVERIFY(!grid->close());
+            QCOMPARE(m_ui.lastText(), QStringLiteral("排课方案还没有写入。放弃这个方案吗？"));
+            QVERIFY(grid->showsProposal());
+            m_ui.answerNext(shell::vbYes);
+            QVERIFY(grid->close());
+            QCOMPARE(m_ui.messages.size(), 2);
+            QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+            QVERIFY(backups().isEmpty());
+            return;
+        }
+        if (how == QLatin1String("discard")) {
             QTest::mouseClick(grid->cmdDiscard, Qt::LeftButton);
             QVERIFY(!grid->showsProposal());
             QVERIFY(!grid->cmdAccept->isVisible());
