@@ -748,7 +748,8 @@ void GradeGridWindow::showProposalState()
             .arg(cost.longestRun)
             .arg(cost.stripes)
             .arg(cost.mainLate)
-            .arg(cost.wishesUnmet()));
+            .arg(cost.wishesUnmet())
+        + (m_proposalNote.isEmpty() ? QString() : QLatin1Char('\n') + m_proposalNote));
 }
 
 void GradeGridWindow::showClass(const QString &classCode)
@@ -771,7 +772,7 @@ void GradeGridWindow::showClass(const QString &classCode)
 }
 
 bool GradeGridWindow::openProposal(const planning::SolverInput &input,
-                                   const QList<planning::ClassProposal> &proposals)
+                                   const QList<planning::ClassProposal> &proposals, const QString &note)
 {
     if (!m_connection.isOpen())
         return false;
@@ -786,6 +787,7 @@ bool GradeGridWindow::openProposal(const planning::SolverInput &input,
     if (!m_grid)
         return false;
     m_model->setGrid(nullptr);
+    m_proposalNote = note;
     m_grid->showProposal(input, proposals);
     // The proposal's grade, or the whole school when it spans several.
     QStringList grades;

@@ -159,7 +159,9 @@ public:
     // now) to be looked at, changed by hand, then written or thrown away.
     // Unsaved moves are thrown away first, after asking; false when the
     // office would rather keep them, or the weeks cannot be read.
-    bool openProposal(const planning::SolverInput &input, const QList<planning::ClassProposal> &proposals);
+    // note: a line the search adds ("有的科目不得不连排两节。"), or empty.
+    bool openProposal(const planning::SolverInput &input, const QList<planning::ClassProposal> &proposals,
+                      const QString &note = {});
     bool showsProposal() const { return m_grid && m_grid->hasProposal(); }
     // 写入方案: a safety copy of the database, then the proposal as shown,
     // with the checks of every proposal write. True when written.
@@ -201,6 +203,7 @@ private:
     std::optional<gradegrid::GradeGrid> m_grid;
     GridModel *m_model;
     bool m_lockTableDeclined = false;
+    QString m_proposalNote;
 };
 
 } // namespace gradegridui

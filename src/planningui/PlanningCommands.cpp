@@ -248,7 +248,8 @@ bool PlanningCommands::reviewProposal(QWidget *from, const planning::SolverInput
 {
     auto *grid =
         qobject_cast<gradegridui::GradeGridWindow *>(shell::forms().show(gradegridui::GradeGridWindow::kFormName));
-    if (!grid || !grid->openProposal(input, result.proposals)) {
+    const QString note = result.relaxedSpread ? QStringLiteral("有的科目不得不连排两节。") : QString();
+    if (!grid || !grid->openProposal(input, result.proposals, note)) {
         shell::MsgBox(from, QStringLiteral("排课方案没有在年级课表中打开，数据库没有改动。"), shell::MsgButtons::Ok,
                       shell::MsgIcon::Information, kAutoTitle);
         return false;
