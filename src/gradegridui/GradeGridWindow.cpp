@@ -41,6 +41,12 @@ using gradegrid::MoveCheck;
 using gradegrid::Verdict;
 
 const QString kTitle = QStringLiteral("年级课表");
+
+GradeGridWindow::Replanner &replanner()
+{
+    static GradeGridWindow::Replanner installed;
+    return installed;
+}
 const QString kWholeSchool = QStringLiteral("全校");
 
 // A firmer line before each day's first period: the columns read as days.
@@ -522,6 +528,10 @@ GradeGridWindow::GradeGridWindow()
     cmdAccept->setToolTip(QStringLiteral("写入前会先自动备份数据库"));
     cmdDiscard = new QPushButton(QStringLiteral("放弃方案(&D)"), this);
     cmdDiscard->setObjectName(QStringLiteral("cmdDiscard"));
+    cmdReplan = new QPushButton(QStringLiteral("重新排课(&A)…"), this);
+    cmdReplan->setObjectName(QStringLiteral("cmdReplan"));
+    cmdReplan->setToolTip(QStringLiteral("按课时设置重新排本表的班级，锁定的课留在原处；先在这里看方案，再决定是否写入"));
+    cmdReplan->setVisible(bool(replanner()));
 
     auto *top = new QHBoxLayout;
     top->addWidget(gradeLabel);
@@ -532,7 +542,7 @@ GradeGridWindow::GradeGridWindow()
     top->addWidget(Label3, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Label4, 1);
-    for (QPushButton *button : {Command1, Command2, Command3, Command4, Command7, Command6, Command5})
+    for (QPushButton *button : {Command1, cmdReplan, Command2, Command3, Command4, Command7, Command6, Command5})
         buttons->addWidget(button);
     auto *proposalRow = new QHBoxLayout;
     proposalRow->addWidget(LabelProposal, 1);
@@ -549,6 +559,8 @@ GradeGridWindow::GradeGridWindow()
     setTabOrder(Grid1, cmdAccept);
     setTabOrder(cmdAccept, cmdDiscard);
     setTabOrder(cmdDiscard, Command1);
+    setTabOrder(Command1, cmdReplan);
+    setTabOrder(cmdReplan, Command2);
 
     connect(Command1, &QPushButton::clicked, this, &GradeGridWindow::onCommand1Clicked);
     connect(Command2, &QPushButton::clicked, this, &GradeGridWindow::onCommand2Clicked);
@@ -559,6 +571,7 @@ GradeGridWindow::GradeGridWindow()
     connect(Command7, &QPushButton::clicked, this, &GradeGridWindow::onCommand7Clicked);
     connect(cmdAccept, &QPushButton::clicked, this, [this] { onAcceptClicked(); });
     connect(cmdDiscard, &QPushButton::clicked, this, &GradeGridWindow::onDiscardClicked);
+    connect(cmdReplan, &QPushButton::clicked, this, &GradeGridWindow::onReplanClicked);
     for (const auto &[keys, slot] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), &GradeGridWindow::onCommand2Clicked},
                                      std::pair{QKeySequence(Qt::CTRL | Qt::Key_Y), &GradeGridWindow::onCommand3Clicked},
                                      std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
@@ -720,7 +733,21 @@ void GradeGridWindow::updateButtons()
     Command4->setEnabled(loaded && m_grid->hasChanges() && !proposal);
     Command6->setEnabled(loaded && m_grid->classCount() > 0);
     Command7->setEnabled(!proposal);
+    cmdReplan->setEnabled(loaded && !proposal && !m_model->isPicked() && m_grid->classCount() > 0);
     showProposalState();
+}
+
+void GradeGridWindow::setReplanner(Replanner planner)
+{
+    replanner() = std::move(planner);
+}
+
+void GradeGridWindow::onReplanClicked()
+{
+    if (!replanner() || !m_grid || showsProposal())
+        return;
+    m_model->cancelPick();
+    replanner()(*this, Combo1->currentData().toString());
 }
 
 void GradeGridWindow::showProposalState()

@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -145,6 +146,14 @@ public:
     QLabel *LabelProposal;     // what it placed and what it costs
     QPushButton *cmdAccept;    // 写入方案
     QPushButton *cmdDiscard;   // 放弃方案
+    // 重新排课…: shown where the automatic arrangement is built.
+    QPushButton *cmdReplan;
+
+    // Plans the grade shown ("" for the school) again around its locked
+    // lessons and opens the proposal here; the automatic arrangement sets it.
+    using Replanner = std::function<void(GradeGridWindow &window, const QString &grade)>;
+    static void setReplanner(Replanner replanner);
+    void onReplanClicked();
 
     GridModel *gridModel() const { return m_model; }
     gradegrid::GradeGrid *grid() { return m_grid ? &*m_grid : nullptr; }

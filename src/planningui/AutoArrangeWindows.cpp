@@ -1,6 +1,7 @@
 #include "planningui/AutoArrangeWindows.h"
 
 #include "arrangement/ArrangementWindow.h"
+#include "gradegridui/GradeGridWindow.h"
 #include "planningui/PlanningCommands.h"
 #include "shell/Forms.h"
 
@@ -13,6 +14,7 @@ void registerAutoArrangeWindows(shell::Forms &forms)
         new PlanningCommands(*window);
         return window;
     });
+    gradegridui::GradeGridWindow::setReplanner(&PlanningCommands::replanInGrid);
 }
 
 } // namespace planningui

@@ -12,6 +12,10 @@ class ArrangementWindow;
 class ClassEdit;
 }
 
+namespace gradegridui {
+class GradeGridWindow;
+}
+
 namespace planning {
 struct SolverInput;
 struct SolveResult;
@@ -56,6 +60,11 @@ public:
     // there; 课程安排 then shows what was written. from: the window that
     // asked. False (and said so) when it could not be shown.
     static bool reviewProposal(QWidget *from, const planning::SolverInput &input, const planning::SolveResult &result);
+
+    // 年级课表's 重新排课: the planned classes of the grade shown (or of the
+    // school) planned again around their locked lessons, the search shown
+    // with its progress, the proposal then opened in the grid.
+    static void replanInGrid(gradegridui::GradeGridWindow &grid, const QString &grade);
 
     // What the window shows of its class, over the stored rows: its slots
     // and the teachers of its shown subjects.

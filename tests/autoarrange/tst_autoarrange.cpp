@@ -15,6 +15,7 @@
 #include "planningui/PlanningCommands.h"
 #include "planningui/SolveProgressDialog.h"
 #include "backup/Backup.h"
+#include "planning/LessonLockStore.h"
 #include "clashes/Clashes.h"
 #include "data/Connection.h"
 #include "shell/Forms.h"
@@ -702,6 +703,55 @@ private slots:
         // The arrangement window shows 3.2 again, as written.
         QCOMPARE(countsOf(w).value(kMath), 6);
         QCOMPARE(w->combo3Tag(0).isEmpty(), w->Combo3[0]->currentText().isEmpty());
+    }
+
+    // 年级课表's 重新排课 plans grade 3 again around its locked lessons: 3.2's
+    // locked 数学 on Friday period 10 stays, its unlocked one on Thursday
+    // period 10 is placed anew (not that late), 3.1 gets its two; shown
+    // first, then written as shown.
+    void gridReplansAroundTheLockedLessons()
+    {
+        fixture();
+        storePlan(QStringLiteral("3.1"), {{kMath, 2, 1}});
+        storePlan(QStringLiteral("3.2"), {{kMath, 2, 1}});
+        storeSlot(QStringLiteral("3.2"), 49, kMath); // Friday, period 10
+        storeSlot(QStringLiteral("3.2"), 48, kMath); // Thursday, period 10
+        {
+            db::Connection conn;
+            conn.Open(db::windowConnectionString(m_db->folder()));
+            planning::LessonLockStore locks(conn);
+            locks.createTable();
+            locks.write({{QStringLiteral("3.2"), {}, {{week::slotOf(5, 10), kMath}}}});
+        }
+        auto *grid = qobject_cast<gradegridui::GradeGridWindow *>(
+            shell::forms().show(gradegridui::GradeGridWindow::kFormName));
+        QVERIFY(grid);
+        QVERIFY(grid->cmdReplan->isVisible());
+        QCOMPARE(grid->Combo1->currentText(), QStringLiteral("3年级"));
+        QCOMPARE(grid->gridModel()->rowCount(), 2);
+        QVERIFY(grid->grid()->isLocked(1, week::slotOf(5, 10)));
+        const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
+
+        QTest::mouseClick(grid->cmdReplan, Qt::LeftButton);
+        QTRY_VERIFY(grid->showsProposal());
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+        gradegrid::GradeGrid *model = grid->grid();
+        QCOMPARE(model->subjectAt(1, week::slotOf(5, 10)), kMath);
+        QVERIFY(model->isLocked(1, week::slotOf(5, 10)));
+        QVERIFY(!model->isProposed(1, week::slotOf(5, 10)));
+        QVERIFY(model->subjectAt(1, week::slotOf(4, 10)).isEmpty());
+        QCOMPARE(model->proposedCount(), 3);
+        QVERIFY(!grid->cmdReplan->isEnabled());
+
+        QTest::mouseClick(grid->cmdAccept, Qt::LeftButton);
+        QVERIFY(!grid->showsProposal());
+        const Rows written = slotRows(QStringLiteral("3.2"));
+        QCOMPARE(written.size(), 2);
+        QVERIFY(written.contains(QVariantList{5, 10, kMath}));
+        QVERIFY(!written.contains(QVariantList{4, 10, kMath}));
+        QCOMPARE(slotRows(QStringLiteral("3.1")).size(), 2);
+        QCOMPARE(schoolClashCount(), 0);
     }
 
     void classChangedDuringTheSearchIsRefused()
