@@ -311,6 +311,27 @@ program.gone('存为网页：选择存放网页的文件夹')
 wait_for('the web pages', lambda: os.path.exists(os.path.join(shots, '课程表网页', 'index.html')))
 close('批量打印与导出')
 
+# A grade's proposal in 年级课表 before it is written: 3.2's periods 5 to 8,
+# emptied by another seat, refilled by 课时设置's 开始排课 for grade 3.
+with sqlite3.connect(os.path.join(app, 'dataUse.mdb')) as other:
+    other.execute("delete from classarray where cclasscode = '3.2' and itimen between 5 and 8")
+window = from_menu('排课管理', '课程安排')
+chooser = find(window, 'panel', '浏览表')
+pick(find(chooser, 'combo box', index=0), '3')
+pick(find(chooser, 'combo box', index=1), '2')
+press(find(chooser, 'push button', '查看'))
+press(find(window, 'push button', '课时设置'))
+plan = program.window('课时设置')
+click(find(plan, 'page tab', '年级与全校排课'))
+press(find(plan, 'push button', '开始排课'))
+grid = program.window('年级课表 — 排课方案（未写入）')
+wait_for('the proposal line', lambda: any('排课方案：' in l.name for l in descendants(grid, 'label')))
+shoot(grid, 'gradegrid-proposal')
+press(find(grid, 'push button', '放弃方案(D)'))
+close('年级课表')
+close('课时设置')
+close('课程安排')
+
 press(find(menu, 'push button', '作者信息'))
 shoot(program.window('关于本程序'), 'about')
 close('关于本程序')

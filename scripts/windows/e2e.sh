@@ -147,7 +147,7 @@ done
 [ -f "$menu_dir/Tarnwell.lnk" ] || fail "no Start-menu entry in $menu_dir"
 ok "installed into the user's Programs/Tarnwell with a Start-menu entry and an empty dataUse.mdb"
 tables=$(sqlite3 "$app/dataUse.mdb" "select group_concat(name, ' ') from (select name from sqlite_master where type = 'table' order by name)")
-[ "$tables" = "blockrule calbell calday calterm classarray classplan classrule coverabsence coverassign subject subjectrule teacher teacherrule tempCT tempTT trclass" ] || fail "the new database holds: $tables"
+[ "$tables" = "blockrule calbell calday calterm classarray classplan classrule coverabsence coverassign lessonlock subject subjectrule teacher teacherrule tempCT tempTT trclass" ] || fail "the new database holds: $tables"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/e2e.sh" --in-display "$work" "$shot" \
     || fail "the program under Wine (see $work/e2e-*.png, $work/e2e-program.log)"

@@ -1,5 +1,6 @@
 #include "arrangement/ArrangementWindow.h"
 
+#include "arrangement/AddedButton.h"
 #include "arrangement/ArrangementUndo.h"
 #include "arrangement/ClashMarks.h"
 #include "arrangement/ClassEdit.h"
@@ -9,6 +10,7 @@
 #include "data/DbError.h"
 #include "shell/Appearance.h"
 #include "shell/Controls.h"
+#include "shell/Forms.h"
 #include "shell/NameCompleter.h"
 #include "shell/PlainLabel.h"
 #include "shell/SeatNotes.h"
@@ -208,7 +210,32 @@ ArrangementWindow::ArrangementWindow()
     appendToTabOrder(m_undo->undoButton());
     appendToTabOrder(m_undo->redoButton());
 
+    // 年级课表 on the shown class's grade. On the upper panel, in the free
+    // middle column of 任课表, so it works while viewing too.
+    cmdGradeGrid = new AddedButton(QStringLiteral("年级课表"), Frame6, QStringLiteral("cmdGradeGrid"));
+    shell::placeTw(cmdGradeGrid, 2740, 960 + 1200, 1010, 300);
+    cmdGradeGrid->setToolTip(QStringLiteral("在年级课表中查看本班所在年级"));
+    appendToTabOrder(cmdGradeGrid);
+    connect(cmdGradeGrid, &QPushButton::clicked, this, &ArrangementWindow::openGradeGrid);
+
     placeFrame3();
+}
+
+void ArrangementWindow::openGradeGrid()
+{
+    QString classCode;
+    if (m_edit->isEditing()) {
+        classCode = m_edit->classCode();
+    } else {
+        const QString grade = Combo1[0]->currentText().trimmed();
+        const QString form = Combo1[1]->currentText().trimmed();
+        classCode = !grade.isEmpty() && !form.isEmpty() ? grade + QLatin1Char('.') + form : m_currentClassCode;
+    }
+    // The grid window is known to the registry by name only: it is built on
+    // this window's libraries, not the other way round.
+    shell::Form *grid = shell::forms().show(QStringLiteral("frmGradeGrid"));
+    if (grid && !classCode.trimmed().isEmpty())
+        QMetaObject::invokeMethod(grid, "showClass", Q_ARG(QString, classCode));
 }
 
 ArrangementWindow::~ArrangementWindow() = default;

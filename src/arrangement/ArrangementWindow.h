@@ -111,6 +111,11 @@ public:
     ClashMarks *clashMarks() const { return m_clashMarks; }
     ArrangementUndo *undo() const { return m_undo; }
 
+    // Opens 年级课表 on the grade of the class chosen (or on show), that
+    // class's row current.
+    QPushButton *cmdGradeGrid = nullptr;
+    void openGradeGrid();
+
     int foldedHeight() const { return m_foldedHeight; }
     int unfoldedHeight() const { return m_unfoldedHeight; }
     // The outer height in twips, kept exact: steps of 150 twips do not fall

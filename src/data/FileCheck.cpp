@@ -291,12 +291,12 @@ bool lookAtPages(ReadOnlyLook &look, const QString &shown, int budgetMs)
 
 QStringList unknownSchemaObjects(const QList<std::pair<QString, QString>> &typeAndName)
 {
-    // The six tables, and the class plans, arranging rules, school calendar
-    // and cover records a user agreed to keep in the file.
-    QStringList known{QStringLiteral("classplan"), QStringLiteral("calterm"),      QStringLiteral("calbell"),
-                      QStringLiteral("calday"),    QStringLiteral("coverabsence"), QStringLiteral("coverassign"),
+    // The six tables, and the class plans, arranging rules, locked lessons,
+    // school calendar and cover records a user agreed to keep in the file.
+    QStringList known{QStringLiteral("classplan"),   QStringLiteral("calterm"),      QStringLiteral("calbell"),
+                      QStringLiteral("calday"),      QStringLiteral("coverabsence"), QStringLiteral("coverassign"),
                       QStringLiteral("teacherrule"), QStringLiteral("subjectrule"),  QStringLiteral("classrule"),
-                      QStringLiteral("blockrule")};
+                      QStringLiteral("blockrule"),   QStringLiteral("lessonlock")};
     for (const TableShape &shape : expectedTables())
         known << shape.name;
     QStringList unknown;

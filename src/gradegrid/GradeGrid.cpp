@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "domain/StaffStore.h"
+#include "planning/AutoArrange.h"
 #include "planning/ClassPlanStore.h"
 
 #include <QMap>
@@ -91,6 +92,16 @@ GradeGrid GradeGrid::read(db::Connection &connection)
         }
     }
 
+    planning::LessonLockStore lockStore(connection);
+    grid.m_locksStored = lockStore.hasTable();
+    if (grid.m_locksStored) {
+        const auto all = lockStore.all();
+        for (auto it = byKey.begin(); it != byKey.end(); ++it) {
+            it->locksRead = all.value(it.key());
+            it->locked = planning::LessonLockStore::lockedIn(it->locksRead, it->week);
+        }
+    }
+
     grid.m_classes.reserve(byKey.size());
     for (ClassData &cls : byKey) {
         cls.stored = cls.week;
@@ -158,6 +169,7 @@ bool GradeGrid::isLocked(int row, int slot) const
 
 void GradeGrid::setLocked(int row, int slot, bool locked)
 {
+    m_hasChanges.reset();
     m_classes[m_shown[row]].locked.set(slot, locked && !shown(row).week[slot].isEmpty());
 }
 
@@ -264,6 +276,12 @@ MoveCheck GradeGrid::check(int row, int from, int to) const
     const QString &there = data.week[to];
     if (moving.isEmpty())
         return result;
+    if (m_proposal && !m_proposal->classes.contains(cls)) {
+        // Only the proposal's weeks are written when it is accepted.
+        result.verdict = Verdict::Locked;
+        result.reason = QStringLiteral("%1班不在排课方案中，不能移动").arg(data.code);
+        return result;
+    }
     if (data.locked.test(from) || (!there.isEmpty() && data.locked.test(to))) {
         result.verdict = Verdict::Locked;
         result.reason = data.locked.test(from) ? QStringLiteral("%1 已锁定，不能移动").arg(moving)
@@ -295,14 +313,18 @@ std::array<MoveCheck, week::kSlots> GradeGrid::targets(int row, int from) const
 
 void GradeGrid::swapSlots(int cls, int a, int b)
 {
+    m_hasChanges.reset();
+    m_proposalCost.reset();
     index(cls, a, false);
     index(cls, b, false);
     ClassData &data = m_classes[cls];
     std::swap(data.week[a], data.week[b]);
-    // A lock belongs to the lesson, not to the slot.
-    const bool lockA = data.locked.test(a);
-    data.locked.set(a, data.locked.test(b));
-    data.locked.set(b, lockA);
+    // A lock, and the proposal's mark, belong to the lesson, not to the slot.
+    for (std::bitset<week::kSlots> *bits : {&data.locked, &data.proposed}) {
+        const bool atA = bits->test(a);
+        bits->set(a, bits->test(b));
+        bits->set(b, atA);
+    }
     index(cls, a, true);
     index(cls, b, true);
 }
@@ -344,8 +366,202 @@ bool GradeGrid::isChanged(int row) const
 
 bool GradeGrid::hasChanges() const
 {
-    return std::any_of(m_classes.cbegin(), m_classes.cend(),
-                       [](const ClassData &data) { return data.week != data.stored; });
+    if (!m_hasChanges) {
+        m_hasChanges = false;
+        for (int c = 0; c < m_classes.size() && !*m_hasChanges; ++c)
+            m_hasChanges = m_classes[c].week != m_classes[c].stored || locksChanged(c);
+    }
+    return *m_hasChanges;
+}
+
+planning::ClassLocks GradeGrid::locksNow(int cls) const
+{
+    const ClassData &data = m_classes[cls];
+    planning::ClassLocks locks;
+    for (int slot = 0; slot < week::kSlots; ++slot) {
+        if (data.locked.test(slot) && !data.week[slot].trimmed().isEmpty())
+            locks.append({slot, data.week[slot].trimmed()});
+    }
+    return locks;
+}
+
+bool GradeGrid::locksChanged(int cls) const
+{
+    if (!m_locksStored)
+        return false;
+    const ClassData &data = m_classes[cls];
+    // The stored locks that still hold, in slot order: a lock whose lesson
+    // has gone is dropped on the next write, not counted as a change.
+    const std::bitset<week::kSlots> held = planning::LessonLockStore::lockedIn(data.locksRead, data.stored);
+    planning::ClassLocks read;
+    for (int slot = 0; slot < week::kSlots; ++slot) {
+        if (held.test(slot))
+            read.append({slot, data.stored[slot].trimmed()});
+    }
+    return locksNow(cls) != read;
+}
+
+void GradeGrid::createLockTable(db::Connection &connection)
+{
+    planning::LessonLockStore(connection).createTable();
+    m_locksStored = true;
+    m_hasChanges.reset();
+}
+
+void GradeGrid::saveLocks(db::Connection &connection, const QSet<int> &refused, QMap<int, Refusal> &refusals)
+{
+    QList<planning::LessonLockStore::Change> changes;
+    QList<int> classes;
+    for (int c = 0; c < m_classes.size(); ++c) {
+        if (refused.contains(c) || !locksChanged(c))
+            continue;
+        changes.append({m_classes[c].code, m_classes[c].locksRead, locksNow(c)});
+        classes.append(c);
+    }
+    if (changes.isEmpty())
+        return;
+    m_hasChanges.reset();
+    try {
+        planning::LessonLockStore(connection).write(changes);
+        for (int i = 0; i < classes.size(); ++i)
+            m_classes[classes[i]].locksRead = changes[i].locks;
+    } catch (const domain::StaleChange &stale) {
+        const int cls = m_indexOf.value(nameKey(stale.classCode()), classes.first());
+        refusals.insert(cls, {m_classes[cls].code, stale.userMessage(), true});
+    } catch (const db::DbError &error) {
+        refusals.insert(classes.first(), {m_classes[classes.first()].code, error.userMessage(), false});
+    }
+}
+
+bool GradeGrid::inProposal(int row) const
+{
+    return m_proposal && m_proposal->classes.contains(m_shown[row]);
+}
+
+bool GradeGrid::isProposed(int row, int slot) const
+{
+    return shown(row).proposed.test(slot);
+}
+
+int GradeGrid::proposedCount() const
+{
+    int count = 0;
+    for (const ClassData &data : m_classes)
+        count += int(data.proposed.count());
+    return count;
+}
+
+int GradeGrid::proposedClassCount() const
+{
+    return int(std::count_if(m_classes.cbegin(), m_classes.cend(),
+                             [](const ClassData &data) { return data.proposed.any(); }));
+}
+
+void GradeGrid::showProposal(const planning::SolverInput &input, const QList<planning::ClassProposal> &proposals)
+{
+    if (m_proposal)
+        discardProposal();
+    m_hasChanges.reset();
+    m_proposalCost.reset();
+    Proposal proposal;
+    proposal.input = input;
+    for (int c = 0; c < input.classes.size(); ++c) {
+        const planning::ClassInput &read = input.classes.at(c);
+        const int cls = m_indexOf.value(nameKey(read.code), -1);
+        proposal.classes.append(cls);
+        if (cls < 0)
+            continue;
+        ClassData &data = m_classes[cls];
+        for (int slot = 0; slot < week::kSlots; ++slot)
+            index(cls, slot, false);
+        // The week the search started from, and what it filled.
+        data.week = read.week;
+        data.proposed.reset();
+        const planning::ClassProposal *filled = c < proposals.size() ? &proposals.at(c) : nullptr;
+        for (int slot = 0; slot < week::kSlots; ++slot) {
+            if (filled && read.week[slot].trimmed().isEmpty() && !filled->filled[slot].trimmed().isEmpty()) {
+                data.week[slot] = filled->filled[slot];
+                data.proposed.set(slot);
+            }
+            if (data.week[slot].isEmpty())
+                data.locked.reset(slot);
+        }
+        for (int slot = 0; slot < week::kSlots; ++slot)
+            index(cls, slot, true);
+    }
+    m_proposal = std::move(proposal);
+    m_undo.clear();
+    m_redo.clear();
+}
+
+planning::WeekCost GradeGrid::proposalCost() const
+{
+    if (!m_proposal)
+        return {};
+    if (!m_proposalCost) {
+        planning::SolverInput now = m_proposal->input;
+        for (int c = 0; c < now.classes.size(); ++c) {
+            if (m_proposal->classes[c] >= 0)
+                now.classes[c].week = m_classes[m_proposal->classes[c]].week;
+        }
+        m_proposalCost = planning::costOf(now, {});
+    }
+    return *m_proposalCost;
+}
+
+QStringList GradeGrid::acceptProposal(db::Connection &connection)
+{
+    if (!m_proposal)
+        return {};
+    const planning::SolverInput &input = m_proposal->input;
+    QList<planning::Week> weeks;
+    for (int c = 0; c < input.classes.size(); ++c) {
+        const int cls = m_proposal->classes[c];
+        weeks.append(cls >= 0 ? m_classes[cls].week : input.classes[c].week);
+    }
+    const QList<ClassWeekWriter::Written> written = planning::writeWeeks(connection, input, weeks);
+    m_hasChanges.reset();
+    QStringList changed;
+    for (int c = 0; c < input.classes.size(); ++c) {
+        const int cls = m_proposal->classes[c];
+        if (weeks[c] != input.classes[c].week)
+            changed << input.classes[c].code;
+        if (cls < 0)
+            continue;
+        ClassData &data = m_classes[cls];
+        data.teacherRows = written.value(c).teachers;
+        data.weekRows = written.value(c).week;
+        data.stored = data.week;
+        data.proposed.reset();
+    }
+    m_proposal.reset();
+    m_undo.clear();
+    m_redo.clear();
+    return changed;
+}
+
+void GradeGrid::discardProposal()
+{
+    if (!m_proposal)
+        return;
+    m_hasChanges.reset();
+    for (int cls : std::as_const(m_proposal->classes)) {
+        if (cls < 0)
+            continue;
+        ClassData &data = m_classes[cls];
+        for (int slot = 0; slot < week::kSlots; ++slot)
+            index(cls, slot, false);
+        data.week = data.stored;
+        data.proposed.reset();
+        for (int slot = 0; slot < week::kSlots; ++slot) {
+            if (data.week[slot].isEmpty())
+                data.locked.reset(slot);
+            index(cls, slot, true);
+        }
+    }
+    m_proposal.reset();
+    m_undo.clear();
+    m_redo.clear();
 }
 
 namespace {
@@ -415,6 +631,7 @@ GradeGrid::Outcome GradeGrid::write(db::Connection &connection, const clashes::C
         // Under the teachers' locks: a move found free must still be free.
         const QList<ClassWeekWriter::Written> written = ClassWeekWriter(connection).write(
             writes, [&] { checkTeachersStill(clashes, group, pending, connection.filePath()); });
+        m_hasChanges.reset();
         for (int i = 0; i < group.size(); ++i) {
             ClassData &data = m_classes[group[i]];
             data.teacherRows = written.value(i).teachers;
@@ -486,6 +703,10 @@ SaveResult GradeGrid::save(db::Connection &connection)
             }
         }
     }
+    QSet<int> refusedClasses;
+    for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+        refusedClasses.insert(it.key());
+    saveLocks(connection, refusedClasses, refused);
     std::sort(saved.begin(), saved.end());
     SaveResult result;
     for (int cls : std::as_const(saved))

@@ -3,9 +3,12 @@
 #include "clashes/Clashes.h"
 #include "domain/ClassWeekWriter.h"
 #include "domain/School.h"
+#include "planning/LessonLockStore.h"
+#include "planning/PlanTypes.h"
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,6 +16,7 @@
 #include <array>
 #include <bitset>
 #include <functional>
+#include <optional>
 
 namespace db {
 class Connection;
@@ -92,8 +96,39 @@ public:
     // The staff list as stored.
     const QStringList &staff() const { return m_staffNames; }
 
+    // A locked lesson stays put in the grid and is kept when the automatic
+    // arrangement plans its class again. Where the lock table exists the
+    // locks are read with the weeks and written by save().
     bool isLocked(int row, int slot) const;
     void setLocked(int row, int slot, bool locked);
+    bool locksStored() const { return m_locksStored; }
+    // Adds the lock table (with the office's consent); locks are then saved
+    // with the weeks. Throws db::DbError.
+    void createLockTable(db::Connection &connection);
+
+    // The automatic arrangement's proposal, shown before it is written: the
+    // weeks of its classes as they were read for the search plus the slots
+    // it filled, each filled lesson marked (the mark moves with it). Moves
+    // follow the usual rules, within the proposal's classes only. Expects
+    // no unsaved moves; undo starts afresh.
+    void showProposal(const planning::SolverInput &input, const QList<planning::ClassProposal> &proposals);
+    bool hasProposal() const { return m_proposal.has_value(); }
+    bool inProposal(int row) const;
+    bool isProposed(int row, int slot) const;
+    // The lessons the proposal placed, and the classes it placed them in.
+    int proposedCount() const;
+    int proposedClassCount() const;
+    // The cost of the proposal's weeks as they are now in the grid.
+    planning::WeekCost proposalCost() const;
+    // Writes the proposal's weeks as the grid shows them, in one
+    // transaction with the checks of every proposal write
+    // (planning::writeWeeks): a class changed since the search, or a
+    // teacher's lesson elsewhere changed, refuses the whole proposal with
+    // planning::StaleClass, nothing written and the proposal still shown.
+    // Returns the classes whose week was written. Throws db::DbError.
+    QStringList acceptProposal(db::Connection &connection);
+    // Throws the proposal away: its classes show their weeks as read again.
+    void discardProposal();
 
     // The teacher's lessons in other classes at the same time as this
     // lesson, in the class order; empty when it does not clash. A teacher
@@ -114,6 +149,7 @@ public:
 
     // True when a shown class's week differs from what was read or saved.
     bool isChanged(int row) const;
+    // hasChanges() counts lock changes too, where the locks are stored.
     bool hasChanges() const;
 
     // Writes every changed class, each in its own transaction through
@@ -139,6 +175,8 @@ private:
         QHash<QString, int> perDay;        // folded subject -> daily maximum
         domain::ClassWeekWriter::Rows teacherRows, weekRows;
         std::bitset<week::kSlots> locked;
+        std::bitset<week::kSlots> proposed;
+        planning::ClassLocks locksRead; // as stored, for the locks' write
     };
     struct Move
     {
@@ -173,6 +211,23 @@ private:
     Availability m_available;
     QStringList m_grades;
     QString m_grade;
+    bool m_locksStored = false;
+    // hasChanges() is asked after every pick and key press; on a large
+    // school comparing every week each time would cost a frame. Forgotten
+    // whenever a week, a lock or what counts as stored changes.
+    mutable std::optional<bool> m_hasChanges;
+    // Likewise the proposal's cost, asked whenever the window's buttons are.
+    mutable std::optional<planning::WeekCost> m_proposalCost;
+    struct Proposal
+    {
+        planning::SolverInput input;
+        QList<int> classes; // the grid's class of each input class, -1 if none
+    };
+    std::optional<Proposal> m_proposal;
+
+    planning::ClassLocks locksNow(int cls) const;
+    bool locksChanged(int cls) const;
+    void saveLocks(db::Connection &connection, const QSet<int> &refused, QMap<int, Refusal> &refusals);
 };
 
 // "星期二 第3节"

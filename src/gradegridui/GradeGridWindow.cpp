@@ -6,6 +6,8 @@
 #include "domain/StaffStore.h"
 #include "export/SchoolSheet.h"
 #include "export/SchoolTimetable.h"
+#include "planning/AutoArrange.h"
+#include "planning/ClassPlanStore.h"
 #include "shell/Controls.h"
 #include "shell/NameCompleter.h"
 #include "shell/Twips.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -38,6 +41,12 @@ using gradegrid::MoveCheck;
 using gradegrid::Verdict;
 
 const QString kTitle = QStringLiteral("年级课表");
+
+GradeGridWindow::Replanner &replanner()
+{
+    static GradeGridWindow::Replanner installed;
+    return installed;
+}
 const QString kWholeSchool = QStringLiteral("全校");
 
 // A firmer line before each day's first period: the columns read as days.
@@ -110,6 +119,11 @@ QColor GridModel::filterColour()
 QColor GridModel::lockedColour()
 {
     return QColor(225, 225, 225);
+}
+
+QColor GridModel::proposedColour()
+{
+    return QColor(205, 235, 250);
 }
 
 void GridModel::setGrid(gradegrid::GradeGrid *grid)
@@ -207,6 +221,8 @@ QString GridModel::cellName(const QModelIndex &index) const
         name += QLatin1Char(' ') + teacher;
     if (m_grid->isLocked(index.row(), slot))
         name += QStringLiteral(" 已锁定");
+    if (m_grid->isProposed(index.row(), slot))
+        name += QStringLiteral(" 方案新排");
     return name;
 }
 
@@ -247,6 +263,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         const auto clash = m_grid->clashAt(row, slot);
         if (!clash.isEmpty())
             return clashes::Clashes::describe(m_grid->teacherAt(row, slot), clash);
+        if (!subject.isEmpty() && m_grid->isProposed(row, slot))
+            return QStringLiteral("排课方案新排的课");
         return {};
     }
     case Qt::BackgroundRole: {
@@ -263,6 +281,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return arrangement::ClashMarks::markColour();
         if (!m_filterKey.isEmpty() && domain::nameKey(m_grid->teacherAt(row, slot)) == m_filterKey)
             return filterColour();
+        if (m_grid->isProposed(row, slot))
+            return proposedColour();
         if (m_grid->isLocked(row, slot))
             return lockedColour();
         return {};
@@ -499,6 +519,20 @@ GradeGridWindow::GradeGridWindow()
     Command5->setObjectName(QStringLiteral("Command5"));
     setCancelButton(Command5);
 
+    LabelProposal = new QLabel(this);
+    LabelProposal->setObjectName(QStringLiteral("LabelProposal"));
+    LabelProposal->setTextFormat(Qt::PlainText);
+    LabelProposal->setWordWrap(true);
+    cmdAccept = new QPushButton(QStringLiteral("写入方案(&W)"), this);
+    cmdAccept->setObjectName(QStringLiteral("cmdAccept"));
+    cmdAccept->setToolTip(QStringLiteral("写入前会先自动备份数据库"));
+    cmdDiscard = new QPushButton(QStringLiteral("放弃方案(&D)"), this);
+    cmdDiscard->setObjectName(QStringLiteral("cmdDiscard"));
+    cmdReplan = new QPushButton(QStringLiteral("重新排课(&A)…"), this);
+    cmdReplan->setObjectName(QStringLiteral("cmdReplan"));
+    cmdReplan->setToolTip(QStringLiteral("按课时设置重新排本表的班级，锁定的课留在原处；先在这里看方案，再决定是否写入"));
+    cmdReplan->setVisible(bool(replanner()));
+
     auto *top = new QHBoxLayout;
     top->addWidget(gradeLabel);
     top->addWidget(Combo1);
@@ -508,16 +542,25 @@ GradeGridWindow::GradeGridWindow()
     top->addWidget(Label3, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Label4, 1);
-    for (QPushButton *button : {Command1, Command2, Command3, Command4, Command7, Command6, Command5})
+    for (QPushButton *button : {Command1, cmdReplan, Command2, Command3, Command4, Command7, Command6, Command5})
         buttons->addWidget(button);
+    auto *proposalRow = new QHBoxLayout;
+    proposalRow->addWidget(LabelProposal, 1);
+    proposalRow->addWidget(cmdAccept);
+    proposalRow->addWidget(cmdDiscard);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(Grid1, 1);
+    layout->addLayout(proposalRow);
     layout->addLayout(buttons);
 
     setTabOrder(Combo1, Combo2);
     setTabOrder(Combo2, Grid1);
-    setTabOrder(Grid1, Command1);
+    setTabOrder(Grid1, cmdAccept);
+    setTabOrder(cmdAccept, cmdDiscard);
+    setTabOrder(cmdDiscard, Command1);
+    setTabOrder(Command1, cmdReplan);
+    setTabOrder(cmdReplan, Command2);
 
     connect(Command1, &QPushButton::clicked, this, &GradeGridWindow::onCommand1Clicked);
     connect(Command2, &QPushButton::clicked, this, &GradeGridWindow::onCommand2Clicked);
@@ -526,6 +569,9 @@ GradeGridWindow::GradeGridWindow()
     connect(Command5, &QPushButton::clicked, this, &QWidget::close);
     connect(Command6, &QPushButton::clicked, this, &GradeGridWindow::onCommand6Clicked);
     connect(Command7, &QPushButton::clicked, this, &GradeGridWindow::onCommand7Clicked);
+    connect(cmdAccept, &QPushButton::clicked, this, [this] { onAcceptClicked(); });
+    connect(cmdDiscard, &QPushButton::clicked, this, &GradeGridWindow::onDiscardClicked);
+    connect(cmdReplan, &QPushButton::clicked, this, &GradeGridWindow::onReplanClicked);
     for (const auto &[keys, slot] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), &GradeGridWindow::onCommand2Clicked},
                                      std::pair{QKeySequence(Qt::CTRL | Qt::Key_Y), &GradeGridWindow::onCommand3Clicked},
                                      std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
@@ -550,6 +596,7 @@ GradeGridWindow::GradeGridWindow()
         updateButtons();
     });
     connect(Grid1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateButtons(); });
+    showProposalState();
     updateButtons();
 }
 
@@ -680,8 +727,160 @@ void GradeGridWindow::updateButtons()
     Command1->setEnabled(onLesson && !m_model->isPicked());
     Command2->setEnabled(loaded && m_grid->canUndo());
     Command3->setEnabled(loaded && m_grid->canRedo());
-    Command4->setEnabled(loaded && m_grid->hasChanges());
+    const bool proposal = loaded && m_grid->hasProposal();
+    Command1->setEnabled(Command1->isEnabled() && !proposal);
+    // A proposal is written whole by 写入方案, never class by class.
+    Command4->setEnabled(loaded && m_grid->hasChanges() && !proposal);
     Command6->setEnabled(loaded && m_grid->classCount() > 0);
+    Command7->setEnabled(!proposal);
+    cmdReplan->setEnabled(loaded && !proposal && !m_model->isPicked() && m_grid->classCount() > 0);
+    showProposalState();
+}
+
+void GradeGridWindow::setReplanner(Replanner planner)
+{
+    replanner() = std::move(planner);
+}
+
+void GradeGridWindow::onReplanClicked()
+{
+    if (!replanner() || !m_grid || showsProposal())
+        return;
+    m_model->cancelPick();
+    replanner()(*this, Combo1->currentData().toString());
+}
+
+void GradeGridWindow::showProposalState()
+{
+    const bool proposal = m_grid && m_grid->hasProposal();
+    setWindowTitle(proposal ? kTitle + QStringLiteral(" — 排课方案（未写入）") : kTitle);
+    for (QWidget *widget : {static_cast<QWidget *>(LabelProposal), static_cast<QWidget *>(cmdAccept),
+                            static_cast<QWidget *>(cmdDiscard)})
+        widget->setVisible(proposal);
+    if (!proposal) {
+        LabelProposal->clear();
+        return;
+    }
+    const planning::WeekCost cost = m_grid->proposalCost();
+    LabelProposal->setText(
+        QStringLiteral("排课方案：%1 个班放入 %2 节课（浅蓝色格子），还没有写入数据库。\n"
+                       "空节 %3，第 8 节后的课 %4，教师空档 %5（一天最多 %6），教师连上最多 %7 节，"
+                       "同一节次三天以上 %8，主科排在第 6 节后 %9，未满足的愿望 %10")
+            .arg(m_grid->proposedClassCount())
+            .arg(m_grid->proposedCount())
+            .arg(cost.holes)
+            .arg(cost.late)
+            .arg(cost.teacherGaps)
+            .arg(cost.maxGapsADay)
+            .arg(cost.longestRun)
+            .arg(cost.stripes)
+            .arg(cost.mainLate)
+            .arg(cost.wishesUnmet())
+        + (m_proposalNote.isEmpty() ? QString() : QLatin1Char('\n') + m_proposalNote));
+}
+
+void GradeGridWindow::showClass(const QString &classCode)
+{
+    if (!m_grid)
+        return;
+    const QString grade = planning::ClassPlanStore::gradeOf(domain::normalizedCode(classCode));
+    const int at = Combo1->findData(grade);
+    if (at >= 0 && at != Combo1->currentIndex())
+        Combo1->setCurrentIndex(at);
+    for (int row = 0; row < m_grid->classCount(); ++row) {
+        if (domain::nameKey(m_grid->classCode(row)) == domain::nameKey(domain::normalizedCode(classCode))) {
+            const QModelIndex first = m_model->index(row, 0);
+            Grid1->setCurrentIndex(first);
+            Grid1->scrollTo(first, QAbstractItemView::PositionAtTop);
+            break;
+        }
+    }
+    Grid1->setFocus();
+}
+
+bool GradeGridWindow::openProposal(const planning::SolverInput &input,
+                                   const QList<planning::ClassProposal> &proposals, const QString &note)
+{
+    if (!m_connection.isOpen())
+        return false;
+    if (hasUnsavedEdit()
+        && shell::MsgBox(this,
+                         showsProposal() ? QStringLiteral("年级课表中的排课方案还没有写入。放弃它，显示新的方案吗？")
+                                         : QStringLiteral("年级课表中有没有保存的修改。放弃这些修改，显示排课方案吗？"),
+                         shell::MsgButtons::YesNo, shell::MsgIcon::Question, kTitle)
+               != shell::vbYes)
+        return false;
+    readGrid();
+    if (!m_grid)
+        return false;
+    m_model->setGrid(nullptr);
+    m_proposalNote = note;
+    m_grid->showProposal(input, proposals);
+    // The proposal's grade, or the whole school when it spans several.
+    QStringList grades;
+    for (const planning::ClassInput &cls : input.classes) {
+        const QString grade = planning::ClassPlanStore::gradeOf(cls.code);
+        if (!grades.contains(grade))
+            grades << grade;
+    }
+    const int at = grades.size() == 1 ? Combo1->findData(grades.first()) : Combo1->findData(QString());
+    {
+        const QSignalBlocker blocker(Combo1);
+        Combo1->setCurrentIndex(at >= 0 ? at : Combo1->count() - 1);
+    }
+    showGrade();
+    Label4->setText(QStringLiteral("可以拖动方案中的课；按“写入方案”存入数据库，按“放弃方案”不写入。"));
+    return true;
+}
+
+bool GradeGridWindow::onAcceptClicked()
+{
+    if (!showsProposal())
+        return false;
+    m_model->cancelPick();
+    shell::BusyPointer busy(this);
+    QString backup;
+    try {
+        backup = planning::backupBeforeWrite(m_connection);
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("无法备份数据库，方案没有写入。\n\n") + error.userMessage(),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return false;
+    }
+    const int placed = m_grid->proposedCount();
+    QStringList written;
+    try {
+        written = m_grid->acceptProposal(m_connection);
+    } catch (const planning::StaleClass &stale) {
+        shell::MsgBox(this, stale.userMessage(), shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return false;
+    } catch (const db::DbError &error) {
+        shell::MsgBox(this, QStringLiteral("方案没有写入，数据库没有改动。\n\n") + error.userMessage(),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+        return false;
+    }
+    m_model->refresh();
+    updateButtons();
+    Label4->setText(QStringLiteral("已写入 %1 个班的课表").arg(written.size()));
+    shell::MsgBox(this,
+                  QStringLiteral("已写入 %1 个班的课表，共 %2 节课。\n写入前的数据库已备份为：\n%3")
+                      .arg(written.size())
+                      .arg(placed)
+                      .arg(QDir::toNativeSeparators(backup)),
+                  shell::MsgButtons::Ok, shell::MsgIcon::Information, kTitle);
+    emit proposalWritten(written);
+    return true;
+}
+
+void GradeGridWindow::onDiscardClicked()
+{
+    if (!showsProposal())
+        return;
+    m_model->cancelPick();
+    m_grid->discardProposal();
+    m_model->refresh();
+    updateButtons();
+    Label4->setText(QStringLiteral("排课方案已放弃，数据库没有改动。"));
 }
 
 bool GradeGridWindow::hasUnsavedEdit() const
@@ -695,7 +894,25 @@ void GradeGridWindow::onCommand1Clicked()
     if (!m_grid || !current.isValid())
         return;
     const int slot = GridModel::slotOfColumn(current.column());
-    m_grid->setLocked(current.row(), slot, !m_grid->isLocked(current.row(), slot));
+    const bool lock = !m_grid->isLocked(current.row(), slot);
+    if (lock && !m_grid->locksStored() && !m_lockTableDeclined) {
+        // The lock table is the feature's own: it comes only with consent.
+        if (shell::MsgBox(this,
+                          QStringLiteral("数据库中还没有存放锁定的课的表（lessonlock）。现在添加吗？原有的数据不会改变。\n"
+                                         "不添加，锁定只在这个窗口中有效，自动排课不会保留它。"),
+                          shell::MsgButtons::YesNo, shell::MsgIcon::Question, kTitle)
+            == shell::vbYes) {
+            try {
+                m_grid->createLockTable(m_connection);
+            } catch (const db::DbError &error) {
+                shell::MsgBox(this, QStringLiteral("无法添加存放锁定的表。\n\n") + error.userMessage(),
+                              shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
+            }
+        } else {
+            m_lockTableDeclined = true;
+        }
+    }
+    m_grid->setLocked(current.row(), slot, lock);
     emit m_model->dataChanged(current, current);
     updateButtons();
     Grid1->setFocus();
@@ -734,7 +951,8 @@ bool GradeGridWindow::onCommand4Clicked()
     m_model->refresh();
     updateButtons();
     if (result.refused.isEmpty()) {
-        Label4->setText(QStringLiteral("已保存 %1 个班的课表").arg(result.saved.size()));
+        Label4->setText(result.saved.isEmpty() ? QStringLiteral("已保存锁定的课")
+                                               : QStringLiteral("已保存 %1 个班的课表").arg(result.saved.size()));
         return true;
     }
     QStringList lines;
@@ -802,6 +1020,15 @@ void GradeGridWindow::onCommand6Clicked()
 
 void GradeGridWindow::onFormUnload(bool &cancel)
 {
+    if (showsProposal()) {
+        if (shell::MsgBox(this, QStringLiteral("排课方案还没有写入。放弃这个方案吗？"), shell::MsgButtons::YesNo,
+                          shell::MsgIcon::Question, kTitle)
+            == shell::vbYes)
+            m_grid->discardProposal();
+        else
+            cancel = true;
+        return;
+    }
     if (!hasUnsavedEdit())
         return;
     const int answer = shell::MsgBox(this, QStringLiteral("年级课表有未保存的修改，是否保存？"), shell::MsgButtons::YesNo,

@@ -2,12 +2,14 @@
 
 #include "data/Connection.h"
 #include "gradegrid/GradeGrid.h"
+#include "planning/PlanTypes.h"
 #include "shell/Form.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +41,7 @@ public:
     static QColor pickedColour();
     static QColor filterColour();
     static QColor lockedColour();
+    static QColor proposedColour();
 
     void setGrid(gradegrid::GradeGrid *grid);
     gradegrid::GradeGrid *grid() const { return m_grid; }
@@ -139,11 +142,41 @@ public:
     QPushButton *Command5; // 关闭
     QPushButton *Command6; // 打印…
     QPushButton *Command7; // 刷新
+    // Shown while an automatic arrangement's proposal is in the grid.
+    QLabel *LabelProposal;     // what it placed and what it costs
+    QPushButton *cmdAccept;    // 写入方案
+    QPushButton *cmdDiscard;   // 放弃方案
+    // 重新排课…: shown where the automatic arrangement is built.
+    QPushButton *cmdReplan;
+
+    // Plans the grade shown ("" for the school) again around its locked
+    // lessons and opens the proposal here; the automatic arrangement sets it.
+    using Replanner = std::function<void(GradeGridWindow &window, const QString &grade)>;
+    static void setReplanner(Replanner replanner);
+    void onReplanClicked();
 
     GridModel *gridModel() const { return m_model; }
     gradegrid::GradeGrid *grid() { return m_grid ? &*m_grid : nullptr; }
 
     bool hasUnsavedEdit() const override;
+
+    // Shows the grade of the class (as typed, "3.2") with its row current.
+    Q_INVOKABLE void showClass(const QString &classCode);
+
+    // Shows the automatic arrangement's proposal for the classes of input
+    // (read again first, so the teacher filter shows every class as it is
+    // now) to be looked at, changed by hand, then written or thrown away.
+    // Unsaved moves are thrown away first, after asking; false when the
+    // office would rather keep them, or the weeks cannot be read.
+    // note: a line the search adds ("有的科目不得不连排两节。"), or empty.
+    bool openProposal(const planning::SolverInput &input, const QList<planning::ClassProposal> &proposals,
+                      const QString &note = {});
+    bool showsProposal() const { return m_grid && m_grid->hasProposal(); }
+    // 写入方案: a safety copy of the database, then the proposal as shown,
+    // with the checks of every proposal write. True when written.
+    bool onAcceptClicked();
+    // 放弃方案: nothing written.
+    void onDiscardClicked();
 
     void onCommand1Clicked();
     void onCommand2Clicked();
@@ -158,6 +191,10 @@ public:
     // The classes shown, with their weeks as they are in the grid.
     std::shared_ptr<exporting::SchoolTimetable> shownSchool() const;
 
+signals:
+    // The classes whose week a proposal accepted here wrote.
+    void proposalWritten(const QStringList &classCodes);
+
 protected:
     void onFormLoad() override;
     void onFormUnload(bool &cancel) override;
@@ -169,10 +206,13 @@ private:
     void readGrid();
     void updateButtons();
     void showTarget(const QModelIndex &index);
+    void showProposalState();
 
     db::Connection m_connection;
     std::optional<gradegrid::GradeGrid> m_grid;
     GridModel *m_model;
+    bool m_lockTableDeclined = false;
+    QString m_proposalNote;
 };
 
 } // namespace gradegridui

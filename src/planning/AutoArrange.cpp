@@ -1,6 +1,7 @@
 #include "planning/AutoArrange.h"
 
 #include "planning/ClassPlanStore.h"
+#include "planning/LessonLockStore.h"
 #include "planning/RuleStore.h"
 
 #include "backup/Backup.h"
@@ -123,11 +124,12 @@ static QString staleProposalMessage(const domain::StaleChange &stale)
     return QStringLiteral("班级 %1 的课表在排课后已被修改，方案没有写入。请重新排课。").arg(stale.classCode());
 }
 
-SolverInput readArrangement(db::Connection &connection, Scope scope, const QString &key)
+SolverInput readArrangement(db::Connection &connection, Scope scope, const QString &key, Placed placed)
 {
     SolverInput input;
     const ClassPlanStore store(connection);
     const QHash<QString, QList<PlanEntry>> plans = store.allPlans();
+    const QHash<QString, ClassLocks> locks = LessonLockStore(connection).all();
 
     QStringList chosen;
     if (scope == Scope::Class) {
@@ -152,6 +154,16 @@ SolverInput readArrangement(db::Connection &connection, Scope scope, const QStri
         cls.weekRows = ClassWeekWriter::weekRows(connection, code);
         cls.week = weekOfRows(cls.weekRows);
         cls.teacherOf = teachersOfRows(cls.teacherRows);
+        cls.locked = LessonLockStore::lockedIn(locks.value(foldName(code)), cls.week);
+        if (placed == Placed::LockedOnly) {
+            QSet<QString> planned;
+            for (const PlanEntry &entry : cls.plan)
+                planned.insert(foldName(entry.subject));
+            for (int s = 0; s < kSlots; ++s) {
+                if (!cls.locked.test(s) && planned.contains(foldName(cls.week[s])))
+                    cls.week[s].clear();
+            }
+        }
         input.classes.append(cls);
     }
 
@@ -179,27 +191,44 @@ void writeProposal(db::Connection &connection, const SolverInput &read, const QL
 {
     if (proposals.size() != read.classes.size())
         throw std::invalid_argument("one proposal per class read");
-    for (int c = 0; c < proposals.size(); ++c) {
-        if (foldName(proposals.at(c).code) != foldName(read.classes.at(c).code))
-            throw std::invalid_argument("proposals in the order of the classes read");
-    }
-
-    // Every class read is checked; those with slots to fill are rewritten.
-    QList<ClassWeekWriter::ClassWrite> writes;
-    QSet<QString> usedTeachers;
+    QList<Week> weeks;
     for (int c = 0; c < proposals.size(); ++c) {
         const ClassProposal &proposal = proposals.at(c);
         const ClassInput &cls = read.classes.at(c);
+        if (foldName(proposal.code) != foldName(cls.code))
+            throw std::invalid_argument("proposals in the order of the classes read");
+        Week week = cls.week;
+        if (proposal.placedCount() > 0) {
+            for (int s = 0; s < kSlots; ++s) {
+                if (cls.week[s].trimmed().isEmpty())
+                    week[s] = proposal.filled[s];
+            }
+        }
+        weeks.append(week);
+    }
+    writeWeeks(connection, read, weeks);
+}
+
+QList<domain::ClassWeekWriter::Written> writeWeeks(db::Connection &connection, const SolverInput &read,
+                                                   const QList<Week> &weeks)
+{
+    if (weeks.size() != read.classes.size())
+        throw std::invalid_argument("one week per class read");
+
+    // Every class read is checked; those whose week differs are rewritten.
+    QList<ClassWeekWriter::ClassWrite> writes;
+    QSet<QString> usedTeachers;
+    for (int c = 0; c < weeks.size(); ++c) {
+        const ClassInput &cls = read.classes.at(c);
+        const Week &week = weeks.at(c);
         ClassWeekWriter::ClassWrite write;
         write.classCode = cls.code;
         write.teachersAsRead = cls.teacherRows;
         write.weekAsRead = cls.weekRows;
-        if (proposal.placedCount() > 0) {
-            Week week;
+        if (week != cls.week) {
             for (int s = 0; s < kSlots; ++s) {
-                week[s] = cls.week[s].trimmed().isEmpty() ? proposal.filled[s] : cls.week[s];
-                if (cls.week[s].trimmed().isEmpty() && !proposal.filled[s].trimmed().isEmpty())
-                    usedTeachers.insert(foldName(cls.teacherOfSubject(proposal.filled[s])));
+                if (!week[s].trimmed().isEmpty() && foldName(week[s]) != foldName(cls.week[s]))
+                    usedTeachers.insert(foldName(cls.teacherOfSubject(week[s])));
             }
             write.week = week;
         }
@@ -233,7 +262,7 @@ void writeProposal(db::Connection &connection, const SolverInput &read, const QL
         }
     };
     try {
-        ClassWeekWriter(connection).write(writes, reliedOnUnchanged);
+        return ClassWeekWriter(connection).write(writes, reliedOnUnchanged);
     } catch (domain::StaleChange &stale) {
         stale.setUserMessage(staleProposalMessage(stale));
         throw;

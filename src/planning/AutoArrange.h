@@ -1,6 +1,7 @@
 #pragma once
 
 #include "planning/PlanTypes.h"
+#include "domain/ClassWeekWriter.h"
 #include "domain/School.h"
 
 #include <QString>
@@ -35,7 +36,15 @@ using StaleClass = domain::StaleChange;
 // classes with a plan. A window whose combos hold edits not yet saved puts
 // what it shows into the class's week and teachers before solving; the
 // busy slots stay those of the stored rows. Throws db::DbError.
-SolverInput readArrangement(db::Connection &connection, Scope scope, const QString &key = {});
+//
+// Where the lock table exists, each class's locked lessons are marked in
+// ClassInput::locked. With Placed::LockedOnly the classes are planned again
+// around them: every other placed lesson of a planned subject is read as a
+// free slot, to be placed anew (its rows stay those the write checks);
+// lessons of subjects outside the plan stay where they are.
+enum class Placed { Kept, LockedOnly };
+SolverInput readArrangement(db::Connection &connection, Scope scope, const QString &key = {},
+                            Placed placed = Placed::Kept);
 
 // Writes the proposals into classarray through the one writer of a class's
 // week (domain::ClassWeekWriter), in one transaction under the classes' and
@@ -46,6 +55,14 @@ SolverInput readArrangement(db::Connection &connection, Scope scope, const QStri
 // against; otherwise throws StaleClass and writes nothing.
 // Proposals must be in the order of read.classes. Throws db::DbError.
 void writeProposal(db::Connection &connection, const SolverInput &read, const QList<ClassProposal> &proposals);
+
+// The same write and checks for whole weeks, one per class read and in
+// that order, as the office may have changed them after the search (moved a
+// proposed lesson, or one that was placed): a class whose week is as read
+// is only checked; the teachers checked are those of every lesson placed in
+// a slot where it was not. Returns the classes' rows as written.
+QList<domain::ClassWeekWriter::Written> writeWeeks(db::Connection &connection, const SolverInput &read,
+                                                   const QList<Week> &weeks);
 
 // Copies the whole database, as it is now, into backups/ with the other
 // copies ("dataUse-before-arrange-<date>-<time>.mdb", which 恢复数据库

@@ -90,6 +90,8 @@ struct ClassInput
     // itimen, csjname): what a write of the proposal checks is unchanged.
     QList<QVariantList> teacherRows, weekRows;
     bool noHoles = false;           // a day's lessons run on from period 1, none left free between
+    // The placed lessons the office locked (still the subject locked there).
+    BusyWeek locked;
 
     QString teacherOfSubject(const QString &subject) const { return teacherOf.value(foldName(subject)); }
 };

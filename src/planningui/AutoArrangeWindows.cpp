@@ -1,6 +1,7 @@
 #include "planningui/AutoArrangeWindows.h"
 
 #include "arrangement/ArrangementWindow.h"
+#include "gradegridui/GradeGridWindow.h"
 #include "planningui/PlanningCommands.h"
 #include "planningui/TeacherRulesCommand.h"
 #include "teachers/TeacherRecordWindow.h"
@@ -20,6 +21,7 @@ void registerAutoArrangeWindows(shell::Forms &forms)
         new TeacherRulesCommand(*window);
         return window;
     });
+    gradegridui::GradeGridWindow::setReplanner(&PlanningCommands::replanInGrid);
 }
 
 } // namespace planningui

@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace planningui {
 
 namespace {
@@ -430,56 +432,15 @@ void ClassPlanDialog::solveFinished(const planning::SolveResult &result)
 
 void ClassPlanDialog::offerProposal(const planning::SolveResult &result)
 {
-    int filledClasses = 0;
-    QStringList changed;
-    for (const planning::ClassProposal &proposal : result.proposals) {
-        if (proposal.placedCount() > 0) {
-            ++filledClasses;
-            changed << proposal.code;
-        }
-    }
-    if (changed.isEmpty()) {
+    const bool nothingToFill = std::none_of(result.proposals.cbegin(), result.proposals.cend(),
+                                            [](const planning::ClassProposal &p) { return p.placedCount() > 0; });
+    if (nothingToFill) {
         shell::MsgBox(this, QStringLiteral("%1 个班的课时计划都已排满，没有要填的空位。").arg(m_input.classes.size()),
                       shell::MsgButtons::Ok, shell::MsgIcon::Information, kTitle);
         return;
     }
-    QString summary = QStringLiteral("排课方案：%1 个班中有 %2 个班要填空位，共放入 %3 节课；未满足的计划：%4 个。")
-                          .arg(m_input.classes.size())
-                          .arg(filledClasses)
-                          .arg(result.placedCount())
-                          .arg(result.unmet.size());
-    if (result.relaxedSpread)
-        summary += QStringLiteral("\n有的科目不得不连排两节。");
-    summary += QStringLiteral("\n\n写入数据库吗？写入前会先自动备份数据库。");
-    if (shell::MsgBox(this, summary, shell::MsgButtons::YesNo, shell::MsgIcon::Question, kTitle) != shell::vbYes)
-        return;
-
-    shell::BusyPointer busy(this);
-    QString backup;
-    try {
-        backup = PlanningCommands::safetyCopyBeforeProposal(m_connection);
-    } catch (const std::exception &error) {
-        shell::MsgBox(this, failureText(QStringLiteral("无法备份数据库，方案没有写入。"), error),
-                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
-        return;
-    }
-    try {
-        planning::writeProposal(m_connection, m_input, result.proposals);
-    } catch (const planning::StaleClass &stale) {
-        shell::MsgBox(this, stale.userMessage(), shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
-        return;
-    } catch (const std::exception &error) {
-        shell::MsgBox(this, failureText(QStringLiteral("方案没有写入，数据库没有改动。"), error),
-                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
-        return;
-    }
-    shell::MsgBox(this,
-                  QStringLiteral("已写入 %1 个班的课表，共 %2 节课。\n写入前的数据库已备份为：\n%3")
-                      .arg(filledClasses)
-                      .arg(result.placedCount())
-                      .arg(backup),
-                  shell::MsgButtons::Ok, shell::MsgIcon::Information, kTitle);
-    emit proposalWritten(changed);
+    // Looked at, changed by hand, then written or thrown away in 年级课表.
+    PlanningCommands::reviewProposal(this, m_input, result);
 }
 
 void ClassPlanDialog::reject()

@@ -5,7 +5,10 @@
 #include "arrangement/ClassEdit.h"
 #include "backup/Backup.h"
 #include "planningui/ClassPlanDialog.h"
+#include "planningui/SolveProgressDialog.h"
 #include "data/AppFolder.h"
+#include "gradegridui/GradeGridWindow.h"
+#include "shell/Forms.h"
 #include "data/DbError.h"
 #include "planning/AutoArrange.h"
 #include "planning/ClassPlanStore.h"
@@ -239,6 +242,95 @@ void PlanningCommands::proposalWritten(const QStringList &classCodes)
                   QStringLiteral("课程安排中显示的 %1班 课表已被改写。请按“取消”后再按“查看”，看写入后的课表。")
                       .arg(m_window.currentClassCode()),
                   shell::MsgButtons::Ok, shell::MsgIcon::Information, kAutoTitle);
+}
+
+bool PlanningCommands::reviewProposal(QWidget *from, const planning::SolverInput &input,
+                                      const planning::SolveResult &result)
+{
+    auto *grid =
+        qobject_cast<gradegridui::GradeGridWindow *>(shell::forms().show(gradegridui::GradeGridWindow::kFormName));
+    const QString note = result.relaxedSpread ? QStringLiteral("有的科目不得不连排两节。") : QString();
+    if (!grid || !grid->openProposal(input, result.proposals, note)) {
+        shell::MsgBox(from, QStringLiteral("排课方案没有在年级课表中打开，数据库没有改动。"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, kAutoTitle);
+        return false;
+    }
+    for (QWidget *w = from; w; w = w->parentWidget()) {
+        if (auto *window = qobject_cast<arrangement::ArrangementWindow *>(w)) {
+            if (PlanningCommands *commands = of(*window))
+                connect(grid, &gradegridui::GradeGridWindow::proposalWritten, commands,
+                        &PlanningCommands::proposalWritten, Qt::UniqueConnection);
+            break;
+        }
+    }
+    return true;
+}
+
+void PlanningCommands::replanInGrid(gradegridui::GradeGridWindow &grid, const QString &grade)
+{
+    const QString title = QStringLiteral("重新排课");
+    if (const QString why = planning::solverUnavailable(); !why.isEmpty()) {
+        shell::MsgBox(&grid, why, shell::MsgButtons::Ok, shell::MsgIcon::Warning, title);
+        return;
+    }
+    // The search starts from the weeks stored, not from moves not saved.
+    if (grid.hasUnsavedEdit()) {
+        shell::MsgBox(&grid, QStringLiteral("年级课表中有没有保存的修改。请先保存（或按“刷新”放弃），再重新排课。"),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Information, title);
+        return;
+    }
+    planning::SolverInput input;
+    {
+        shell::BusyPointer busy(&grid);
+        try {
+            db::Connection connection;
+            connection.Open(db::windowConnectionString(db::appFolder()));
+            input = planning::readArrangement(connection, grade.isEmpty() ? planning::Scope::School : planning::Scope::Grade,
+                                              grade, planning::Placed::LockedOnly);
+        } catch (const std::exception &error) {
+            shell::MsgBox(&grid, withDetail(QStringLiteral("读取各班课表时出错，没有排课。"), error),
+                          shell::MsgButtons::Ok, shell::MsgIcon::Warning, title);
+            return;
+        }
+    }
+    if (input.classes.isEmpty()) {
+        shell::MsgBox(&grid,
+                      grade.isEmpty() ? QStringLiteral("还没有哪个班有课时设置，没有可排的班。")
+                                      : QStringLiteral("%1 年级还没有哪个班有课时设置，没有可排的班。").arg(grade),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Information, title);
+        return;
+    }
+    constexpr qint64 kLimitMs = ClassPlanDialog::kDefaultTimeLimitSeconds * 1000;
+    auto *progress = new SolveProgressDialog(input, kLimitMs, &grid);
+    progress->setObjectName(QStringLiteral("frmReplanProgress"));
+    grid.cmdReplan->setEnabled(false);
+    connect(progress, &SolveProgressDialog::finished, &grid,
+            [&grid, progress, input, title](const planning::SolveResult &result) {
+                progress->deleteLater();
+                grid.cmdReplan->setEnabled(true);
+                using Status = planning::SolveResult::Status;
+                switch (result.status) {
+                case Status::Proposed:
+                    reviewProposal(&grid, input, result);
+                    return;
+                case Status::Cancelled:
+                    shell::MsgBox(&grid, QStringLiteral("排课已取消，数据库没有改动。"), shell::MsgButtons::Ok,
+                                  shell::MsgIcon::Information, title);
+                    return;
+                case Status::TimedOut:
+                    shell::MsgBox(&grid,
+                                  QStringLiteral("%1 秒内没有找到完整的方案，数据库没有改动。")
+                                      .arg(ClassPlanDialog::kDefaultTimeLimitSeconds),
+                                  shell::MsgButtons::Ok, shell::MsgIcon::Warning, title);
+                    return;
+                case Status::Unmet:
+                case Status::NoSolution:
+                    shell::MsgBox(&grid, QStringLiteral("课时计划排不下，数据库没有改动：\n") + result.unmetText(),
+                                  shell::MsgButtons::Ok, shell::MsgIcon::Warning, title);
+                    return;
+                }
+            });
+    progress->start();
 }
 
 QString PlanningCommands::safetyCopyBeforeProposal(db::Connection &connection)

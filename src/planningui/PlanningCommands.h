@@ -12,8 +12,13 @@ class ArrangementWindow;
 class ClassEdit;
 }
 
+namespace gradegridui {
+class GradeGridWindow;
+}
+
 namespace planning {
 struct SolverInput;
+struct SolveResult;
 }
 
 namespace planningui {
@@ -49,6 +54,17 @@ public:
     // the other kept copies are, so 恢复数据库 finds it with them. Returns
     // its path. Throws db::DbError, nothing written.
     static QString safetyCopyBeforeProposal(db::Connection &connection);
+
+    // A grade's or the school's proposal, shown in 年级课表 before anything
+    // is written, to be looked at, changed by hand, written or thrown away
+    // there; 课程安排 then shows what was written. from: the window that
+    // asked. False (and said so) when it could not be shown.
+    static bool reviewProposal(QWidget *from, const planning::SolverInput &input, const planning::SolveResult &result);
+
+    // 年级课表's 重新排课: the planned classes of the grade shown (or of the
+    // school) planned again around their locked lessons, the search shown
+    // with its progress, the proposal then opened in the grid.
+    static void replanInGrid(gradegridui::GradeGridWindow &grid, const QString &grade);
 
     // What the window shows of its class, over the stored rows: its slots
     // and the teachers of its shown subjects.

@@ -582,23 +582,24 @@ private slots:
         for (QComboBox *combo : w->Combo3)
             originals << combo;
         const QList<QWidget *> added{w->findChild<QPushButton *>(QStringLiteral("cmdUndo")),
-                                     w->findChild<QPushButton *>(QStringLiteral("cmdRedo"))};
+                                     w->findChild<QPushButton *>(QStringLiteral("cmdRedo")), w->cmdGradeGrid};
         QVERIFY(!added.contains(nullptr));
         QCOMPARE(tabChain(w, originals + added), originals + added);
         // Without the planning commands attached there are no buttons for them.
         QVERIFY(!w->findChild<QWidget *>(QStringLiteral("cmdPlan")));
         QVERIFY(!w->findChild<QWidget *>(QStringLiteral("cmdAutoArrange")));
 
-        // Folded, from the last teacher box: the fold button, then 保存 and
-        // 取消 (the class chooser is locked), then the teacher boxes again.
+        // Folded, from the last teacher box: the fold button, 年级课表 (added,
+        // so after the originals), then 保存 and 取消 (the class chooser is
+        // locked), then the teacher boxes again.
         QList<QWidget *> reached;
         w->Combo2[2]->setFocus(Qt::TabFocusReason);
-        for (int k = 0; k < 6; ++k) {
+        for (int k = 0; k < 7; ++k) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget();
         }
-        QCOMPARE(reached, (QList<QWidget *>{w->Command1, w->cb[ArrangementWindow::Save], w->cb[ArrangementWindow::Cancel],
-                                            w->Combo2[0], w->Combo2[1], w->Combo2[2]}));
+        QCOMPARE(reached, (QList<QWidget *>{w->Command1, w->cmdGradeGrid, w->cb[ArrangementWindow::Save],
+                                            w->cb[ArrangementWindow::Cancel], w->Combo2[0], w->Combo2[1], w->Combo2[2]}));
         // Once there is a step to take back, its button comes last.
         retype(w->Combo2[2], QStringLiteral("王五"));
         w->Command1->setFocus(Qt::TabFocusReason);

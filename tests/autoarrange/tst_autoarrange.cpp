@@ -8,11 +8,14 @@
 #include "arrangement/ArrangementWindow.h"
 #include "arrangement/ClassEdit.h"
 #include "arrangement/ArrangementWindows.h"
+#include "gradegridui/GradeGridWindow.h"
+#include "gradegridui/GradeGridWindows.h"
 #include "planningui/AutoArrangeWindows.h"
 #include "planningui/ClassPlanDialog.h"
 #include "planningui/PlanningCommands.h"
 #include "planningui/SolveProgressDialog.h"
 #include "backup/Backup.h"
+#include "planning/LessonLockStore.h"
 #include "clashes/Clashes.h"
 #include "data/Connection.h"
 #include "shell/Forms.h"
@@ -169,6 +172,7 @@ private slots:
     {
         arrangement::registerArrangementWindows(shell::forms());
         planningui::registerAutoArrangeWindows(shell::forms());
+        gradegridui::registerGradeGridWindows(shell::forms());
     }
 
     void cleanup()
@@ -196,10 +200,10 @@ private slots:
         const qsizetype last = order.indexOf(w->Combo3[49]);
         QVERIFY(last >= 0);
         const QList<QWidget *> afterOriginals = order.mid(last + 1) + order.mid(0, order.indexOf(w->Combo1[0]));
-        QCOMPARE(afterOriginals, (QList<QWidget *>{w->undo()->undoButton(), w->undo()->redoButton(),
+        QCOMPARE(afterOriginals, (QList<QWidget *>{w->undo()->undoButton(), w->undo()->redoButton(), w->cmdGradeGrid,
                                                    planning(w)->planButton(), planning(w)->autoButton()}));
-        // Both lie in 任课表's free middle column, clear of every original control.
-        for (QPushButton *button : {planning(w)->planButton(), planning(w)->autoButton()}) {
+        // They lie in 任课表's free middle column, clear of every original control.
+        for (QPushButton *button : {planning(w)->planButton(), planning(w)->autoButton(), w->cmdGradeGrid}) {
             const QRect mine(button->mapTo(w, QPoint(0, 0)), button->size());
             for (QWidget *other : w->findChildren<QWidget *>()) {
                 if (other == button || other->isAncestorOf(button) || !other->isVisible()
@@ -541,16 +545,20 @@ private slots:
         QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
     }
 
+    // A grade's proposal opens in 年级课表, marked, before anything is
+    // written; a proposed lesson is moved there by keyboard, then the
+    // proposal is written (exactly the weeks shown) or thrown away.
     void gradeProposalIsWrittenOnlyWhenConfirmed_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("confirmed") << shell::vbYes;
-        QTest::newRow("not confirmed") << shell::vbNo;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("confirmed") << QStringLiteral("write");
+        QTest::newRow("thrown away") << QStringLiteral("discard");
+        QTest::newRow("window closed") << QStringLiteral("close");
     }
 
     void gradeProposalIsWrittenOnlyWhenConfirmed()
     {
-        QFETCH(int, answer);
+        QFETCH(QString, how);
         fixture();
         const QList<planning::PlanEntry> plan{{kChinese, 5, 2}, {kMath, 6, 2}, {kEnglish, 4, 1}};
         storePlan(QStringLiteral("3.1"), plan);
@@ -564,24 +572,111 @@ private slots:
         QVERIFY(dialog->OptGrade->isChecked());
         const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
 
-        m_ui.answerNext(answer);
         QTest::mouseClick(dialog->cmdPropose, Qt::LeftButton);
         QVERIFY(dialog->progressDialog());
         QVERIFY(dialog->progressDialog()->isVisible());
         QTRY_VERIFY(!dialog->isSolving());
-        QVERIFY(!m_ui.messages.isEmpty());
-        const shell::MessageRequest summary = m_ui.messages.first();
-        QCOMPARE(summary.buttons, shell::MsgButtons::YesNo);
-        QVERIFY2(summary.text.contains(QStringLiteral("2 个班中有 2 个班要填空位，共放入 29 节课"))
-                     && summary.text.contains(QStringLiteral("未满足的计划：0 个")),
-                 qPrintable(summary.text));
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        auto *grid = shell::forms().instance<gradegridui::GradeGridWindow>(gradegridui::GradeGridWindow::kFormName);
+        QVERIFY(grid);
+        QVERIFY(grid->isVisible());
+        QVERIFY(grid->showsProposal());
+        QCOMPARE(grid->windowTitle(), QStringLiteral("年级课表 — 排课方案（未写入）"));
+        QCOMPARE(grid->Combo1->currentText(), QStringLiteral("3年级"));
+        QVERIFY(grid->cmdAccept->isVisible());
+        QVERIFY2(grid->LabelProposal->text().contains(QStringLiteral("2 个班放入 29 节课"))
+                     && grid->LabelProposal->text().contains(QStringLiteral("空节 ")),
+                 qPrintable(grid->LabelProposal->text()));
+        QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+        // Each class's week with the proposed slots marked; 3.1's stored 数学 is not.
+        gradegridui::GridModel *model = grid->gridModel();
+        QCOMPARE(model->rowCount(), 2);
+        const auto cellOf = [model](int row, int slot) {
+            return model->index(row, gradegridui::GridModel::columnOfSlot(slot));
+        };
+        QVERIFY(!grid->grid()->isProposed(0, week::slotOf(1, 1)));
+        QVERIFY(cellOf(0, week::slotOf(1, 1)).data(Qt::BackgroundRole).value<QColor>()
+                != gradegridui::GridModel::proposedColour());
+        int marked = 0;
+        for (int row = 0; row < 2; ++row) {
+            for (int slot = 0; slot < week::kSlots; ++slot) {
+                if (grid->grid()->isProposed(row, slot)) {
+                    ++marked;
+                    QVERIFY(cellOf(row, slot).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("方案新排")));
+                }
+            }
+        }
+        QCOMPARE(marked, 29);
 
-        if (answer == shell::vbNo) {
-            QCOMPARE(m_ui.messages.size(), 1);
+        // A proposed lesson of 3.2 picked up and put down on a free period.
+        int from = -1, to = -1;
+        for (int slot = 0; slot < week::kSlots && to < 0; ++slot) {
+            if (!grid->grid()->isProposed(1, slot))
+                continue;
+            for (int target = 0; target < week::kSlots; ++target) {
+                if (grid->grid()->check(1, slot, target).verdict == gradegrid::Verdict::Free) {
+                    from = slot;
+                    to = target;
+                    break;
+                }
+            }
+        }
+        QVERIFY(to >= 0);
+        const QString moved = grid->grid()->subjectAt(1, from);
+        grid->Grid1->setFocus();
+        grid->Grid1->setCurrentIndex(cellOf(1, from));
+        QTest::keyClick(grid->Grid1, Qt::Key_Space);
+        QVERIFY(model->isPicked());
+        grid->Grid1->setCurrentIndex(cellOf(1, to));
+        QTest::keyClick(grid->Grid1, Qt::Key_Space);
+        QVERIFY(!model->isPicked());
+        QCOMPARE(grid->grid()->subjectAt(1, to), moved);
+        QVERIFY(grid->grid()->isProposed(1, to));
+        QVERIFY(grid->grid()->subjectAt(1, from).isEmpty());
+
+        if (how == QLatin1String("close")) {
+            // Closing asks; 否 keeps the proposal on show, 是 throws it away.
+            m_ui.answerNext(shell::vbNo);
+            QVERIFY(!grid->close());
+            QCOMPARE(m_ui.lastText(), QStringLiteral("排课方案还没有写入。放弃这个方案吗？"));
+            QVERIFY(grid->showsProposal());
+            m_ui.answerNext(shell::vbYes);
+            QVERIFY(grid->close());
+            QCOMPARE(m_ui.messages.size(), 2);
             QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
             QVERIFY(backups().isEmpty());
             return;
         }
+        if (how == QLatin1String("discard")) {
+            QTest::mouseClick(grid->cmdDiscard, Qt::LeftButton);
+            QVERIFY(!grid->showsProposal());
+            QVERIFY(!grid->cmdAccept->isVisible());
+            QVERIFY(m_ui.messages.isEmpty());
+            QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+            QVERIFY(backups().isEmpty());
+            QVERIFY(grid->grid()->subjectAt(1, to).isEmpty());
+            return;
+        }
+        // What the grid shows, class by class: what is to be written.
+        QHash<QString, Rows> shown;
+        for (int row = 0; row < 2; ++row) {
+            Rows rows;
+            for (int period = 1; period <= 10; ++period) {
+                for (int weekday = 1; weekday <= 5; ++weekday) {
+                    const QString subject = grid->grid()->subjectAt(row, week::slotOf(weekday, period));
+                    if (!subject.isEmpty())
+                        rows << QVariantList{weekday, period, subject};
+                }
+            }
+            shown.insert(grid->grid()->classCode(row), rows);
+        }
+        QTest::mouseClick(grid->cmdAccept, Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY2(m_ui.lastText().contains(QStringLiteral("已写入 2 个班的课表，共 29 节课")), qPrintable(m_ui.lastText()));
+        QVERIFY(!grid->showsProposal());
+        QCOMPARE(slotRows(QStringLiteral("3.1")), shown.value(QStringLiteral("3.1")));
+        QCOMPARE(slotRows(QStringLiteral("3.2")), shown.value(QStringLiteral("3.2")));
+        QCOMPARE(slotRows(QStringLiteral("3.2")).contains(QVariantList{to % 5 + 1, to / 5 + 1, moved}), true);
         QCOMPARE(backups().size(), 1);
         QVERIFY(m_ui.lastText().contains(backups().first()));
         // Kept with the other copies, named as they are, and a sound database:
@@ -610,6 +705,55 @@ private slots:
         QCOMPARE(w->combo3Tag(0).isEmpty(), w->Combo3[0]->currentText().isEmpty());
     }
 
+    // 年级课表's 重新排课 plans grade 3 again around its locked lessons: 3.2's
+    // locked 数学 on Friday period 10 stays, its unlocked one on Thursday
+    // period 10 is placed anew (not that late), 3.1 gets its two; shown
+    // first, then written as shown.
+    void gridReplansAroundTheLockedLessons()
+    {
+        fixture();
+        storePlan(QStringLiteral("3.1"), {{kMath, 2, 1}});
+        storePlan(QStringLiteral("3.2"), {{kMath, 2, 1}});
+        storeSlot(QStringLiteral("3.2"), 49, kMath); // Friday, period 10
+        storeSlot(QStringLiteral("3.2"), 48, kMath); // Thursday, period 10
+        {
+            db::Connection conn;
+            conn.Open(db::windowConnectionString(m_db->folder()));
+            planning::LessonLockStore locks(conn);
+            locks.createTable();
+            locks.write({{QStringLiteral("3.2"), {}, {{week::slotOf(5, 10), kMath}}}});
+        }
+        auto *grid = qobject_cast<gradegridui::GradeGridWindow *>(
+            shell::forms().show(gradegridui::GradeGridWindow::kFormName));
+        QVERIFY(grid);
+        QVERIFY(grid->cmdReplan->isVisible());
+        QCOMPARE(grid->Combo1->currentText(), QStringLiteral("3年级"));
+        QCOMPARE(grid->gridModel()->rowCount(), 2);
+        QVERIFY(grid->grid()->isLocked(1, week::slotOf(5, 10)));
+        const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
+
+        QTest::mouseClick(grid->cmdReplan, Qt::LeftButton);
+        QTRY_VERIFY(grid->showsProposal());
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+        gradegrid::GradeGrid *model = grid->grid();
+        QCOMPARE(model->subjectAt(1, week::slotOf(5, 10)), kMath);
+        QVERIFY(model->isLocked(1, week::slotOf(5, 10)));
+        QVERIFY(!model->isProposed(1, week::slotOf(5, 10)));
+        QVERIFY(model->subjectAt(1, week::slotOf(4, 10)).isEmpty());
+        QCOMPARE(model->proposedCount(), 3);
+        QVERIFY(!grid->cmdReplan->isEnabled());
+
+        QTest::mouseClick(grid->cmdAccept, Qt::LeftButton);
+        QVERIFY(!grid->showsProposal());
+        const Rows written = slotRows(QStringLiteral("3.2"));
+        QCOMPARE(written.size(), 2);
+        QVERIFY(written.contains(QVariantList{5, 10, kMath}));
+        QVERIFY(!written.contains(QVariantList{4, 10, kMath}));
+        QCOMPARE(slotRows(QStringLiteral("3.1")).size(), 2);
+        QCOMPARE(schoolClashCount(), 0);
+    }
+
     void classChangedDuringTheSearchIsRefused()
     {
         fixture();
@@ -617,12 +761,15 @@ private slots:
         storePlan(QStringLiteral("3.2"), {{kMath, 4, 1}});
         ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), false);
         ClassPlanDialog *dialog = openPlan(w);
-        m_ui.answerNext(shell::vbYes);
         QTest::mouseClick(dialog->cmdPropose, Qt::LeftButton);
         // Someone saves 3.1 while the proposal is searched.
         storeSlot(QStringLiteral("3.1"), 49, kChinese);
         const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
         QTRY_VERIFY(!dialog->isSolving());
+        auto *grid = shell::forms().instance<gradegridui::GradeGridWindow>(gradegridui::GradeGridWindow::kFormName);
+        QVERIFY(grid && grid->showsProposal());
+        QTest::mouseClick(grid->cmdAccept, Qt::LeftButton);
+        QVERIFY(grid->showsProposal());
         QVERIFY2(m_ui.lastText().contains(QStringLiteral("班级 3.1 的课表在排课后已被修改")), qPrintable(m_ui.lastText()));
         QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
     }

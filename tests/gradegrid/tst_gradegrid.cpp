@@ -1,11 +1,15 @@
 #include "School.h"
 #include "TempDatabase.h"
 
+#include "backup/Backup.h"
 #include "data/AppFolder.h"
+#include "data/FileCheck.h"
 #include "data/Connection.h"
 #include "domain/ClassWeekWriter.h"
 #include "gradegrid/GradeGrid.h"
+#include "planning/AutoArrange.h"
 #include "planning/ClassPlanStore.h"
+#include "planning/LessonLockStore.h"
 
 #include <QtTest>
 
@@ -324,6 +328,171 @@ private slots:
         QVERIFY(grid.move(0, slot(5, 5), slot(5, 6)));
         QCOMPARE(grid.save(*m_connection).saved, QStringList{QStringLiteral("1.1")});
         QVERIFY(storedWeek(*m_db, QStringLiteral("1.1")).contains(QStringLiteral("5.6 数学")));
+    }
+
+    // A proposal for grade 1 (both classes planned): 1.1 gets 数学 on
+    // Monday 3 and 语文 on Tuesday 3, 1.2 数学 on Wednesday 2. Shown in the
+    // grid, marked, the 数学 of 1.1 moved to Monday 4 by hand; then written
+    // (exactly the weeks shown), thrown away (nothing written), or refused
+    // because another seat gave 李华 a lesson in 2.1, outside the grade, at
+    // the time the proposal gives her in 1.1 (nothing written, 2.1 named).
+    void proposalShownMovedThenWrittenOrThrownAway_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("written") << QStringLiteral("accept");
+        QTest::newRow("thrown away") << QStringLiteral("discard");
+        QTest::newRow("teacher changed elsewhere") << QStringLiteral("stale");
+    }
+
+    void proposalShownMovedThenWrittenOrThrownAway()
+    {
+        QFETCH(QString, outcome);
+        planning::ClassPlanStore plans(*m_connection);
+        plans.createTable();
+        plans.savePlan(QStringLiteral("1.1"), {{QStringLiteral("数学"), 2, 1}, {QStringLiteral("语文"), 2, 1}});
+        plans.savePlan(QStringLiteral("1.2"), {{QStringLiteral("数学"), 2, 1}});
+        const planning::SolverInput input =
+            planning::readArrangement(*m_connection, planning::Scope::Grade, QStringLiteral("1"));
+        QCOMPARE(input.classes.size(), 2);
+        QList<planning::ClassProposal> proposals(2);
+        proposals[0].code = QStringLiteral("1.1");
+        proposals[0].filled[slot(1, 3)] = QStringLiteral("数学");
+        proposals[0].filled[slot(2, 3)] = QStringLiteral("语文");
+        proposals[1].code = QStringLiteral("1.2");
+        proposals[1].filled[slot(3, 2)] = QStringLiteral("数学");
+
+        GradeGrid grid = GradeGrid::read(*m_connection);
+        grid.showGrade(QStringLiteral("1"));
+        grid.showProposal(input, proposals);
+        QVERIFY(grid.hasProposal());
+        QVERIFY(grid.inProposal(0) && grid.inProposal(1));
+        QCOMPARE(grid.proposedCount(), 3);
+        QCOMPARE(grid.proposedClassCount(), 2);
+        QCOMPARE(grid.subjectAt(0, slot(1, 3)), QStringLiteral("数学"));
+        QVERIFY(grid.isProposed(0, slot(1, 3)));
+        QVERIFY(!grid.isProposed(0, slot(1, 1)));
+        QVERIFY(grid.isProposed(1, slot(3, 2)));
+        // Monday 1 and 3, Tuesday 1 and 3: two holes.
+        QCOMPARE(grid.proposalCost().holes, 2);
+
+        // The grid's rules hold: 周明远 teaches 1.2 on Monday 2.
+        QCOMPARE(grid.check(0, slot(1, 3), slot(1, 2)).verdict, Verdict::TeacherBusy);
+        QVERIFY(grid.move(0, slot(1, 3), slot(1, 4)));
+        QVERIFY(grid.isProposed(0, slot(1, 4)));
+        QVERIFY(!grid.isProposed(0, slot(1, 3)));
+        QCOMPARE(grid.proposalCost().holes, 3);
+        // Classes outside the proposal are not written with it: they stay.
+        grid.showGrade(QStringLiteral("2"));
+        QCOMPARE(grid.check(0, slot(5, 1), slot(5, 2)).verdict, Verdict::Locked);
+        QVERIFY(grid.check(0, slot(5, 1), slot(5, 2)).reason.contains(QStringLiteral("2.1班不在排课方案中")));
+        grid.showGrade(QStringLiteral("1"));
+
+        const auto everyRow = [this] {
+            return m_db->rows(QStringLiteral("select cclasscode, itimew, itimen, csjname from classarray order by rowid"));
+        };
+        if (outcome == QLatin1String("discard")) {
+            const auto before = everyRow();
+            grid.discardProposal();
+            QVERIFY(!grid.hasProposal());
+            QVERIFY(!grid.hasChanges());
+            QVERIFY(grid.subjectAt(0, slot(1, 4)).isEmpty());
+            QCOMPARE(grid.proposedCount(), 0);
+            QCOMPARE(everyRow(), before);
+            return;
+        }
+        if (outcome == QLatin1String("stale")) {
+            db::Connection other;
+            other.Open(db::windowConnectionString(m_db->folder()));
+            domain::ClassWeek theirs;
+            theirs[slot(5, 1)] = QStringLiteral("语文");
+            theirs[slot(2, 3)] = QStringLiteral("语文");
+            domain::ClassWeekWriter::ClassWrite change;
+            change.classCode = QStringLiteral("2.1");
+            change.week = theirs;
+            domain::ClassWeekWriter(other).write({change});
+            const auto before = everyRow();
+            try {
+                grid.acceptProposal(*m_connection);
+                QFAIL("the proposal was written");
+            } catch (const planning::StaleClass &stale) {
+                QCOMPARE(stale.userMessage(),
+                         QStringLiteral("李华 在 2.1班 的课在排课后已被修改，方案没有写入。请重新排课。"));
+            }
+            QCOMPARE(everyRow(), before);
+            QVERIFY(grid.hasProposal());
+            QCOMPARE(grid.proposedCount(), 3);
+            return;
+        }
+        QCOMPARE(grid.acceptProposal(*m_connection), (QStringList{"1.1", "1.2"}));
+        QVERIFY(!grid.hasProposal());
+        QVERIFY(!grid.hasChanges());
+        QCOMPARE(storedWeek(*m_db, QStringLiteral("1.1")),
+                 (QStringList{"1.1 数学", "2.1 语文", "3.1 英语", "4.1 体育", "5.2 体育", "2.3 语文", "1.4 数学"}));
+        QCOMPARE(storedWeek(*m_db, QStringLiteral("1.2")), (QStringList{"2.1 英语", "1.2 数学", "3.2 数学"}));
+        // Written, the grid counts the rows as read: a later move saves.
+        QVERIFY(grid.move(0, slot(1, 4), slot(1, 5)));
+        QCOMPARE(grid.save(*m_connection).saved, QStringList{QStringLiteral("1.1")});
+    }
+
+    // Locks are kept in the lock table once it exists: saved with the
+    // weeks, read back, refused by name when another seat changed the
+    // class's locks meanwhile. Without the table a lock holds in the grid
+    // only and nothing is written.
+    void locksStoredWhereTheTableExists()
+    {
+        GradeGrid plain = GradeGrid::read(*m_connection);
+        plain.showGrade(QStringLiteral("1"));
+        QVERIFY(!plain.locksStored());
+        plain.setLocked(0, slot(4, 1), true);
+        QVERIFY(plain.isLocked(0, slot(4, 1)));
+        QVERIFY(!plain.hasChanges());
+        QVERIFY(plain.save(*m_connection).saved.isEmpty());
+        QVERIFY(!planning::LessonLockStore(*m_connection).hasTable());
+
+        GradeGrid grid = GradeGrid::read(*m_connection);
+        grid.showGrade(QStringLiteral("1"));
+        grid.createLockTable(*m_connection);
+        QVERIFY(grid.locksStored());
+        // A file with the lock table is still one the program opens and a
+        // copy of it one 恢复数据库 takes back.
+        QCOMPARE(db::unknownSchemaObjects({{QStringLiteral("table"), QStringLiteral("lessonlock")}}), QStringList());
+        QCOMPARE(backup::checkBackup(m_db->filePath()), QString());
+        grid.setLocked(0, slot(4, 1), true);  // 体育 of 1.1
+        grid.setLocked(1, slot(1, 2), true);  // 数学 of 1.2
+        QVERIFY(grid.hasChanges());
+        QVERIFY(grid.move(0, slot(1, 1), slot(1, 3)));
+        gradegrid::SaveResult result = grid.save(*m_connection);
+        QCOMPARE(result.saved, QStringList{QStringLiteral("1.1")});
+        QVERIFY(result.refused.isEmpty());
+        QVERIFY(!grid.hasChanges());
+        QCOMPARE(m_db->rows(QStringLiteral("select cclasscode, itimew, itimen, csjname from lessonlock order by rowid")),
+                 (QList<QVariantList>{{"1.1", 4, 1, "体育"}, {"1.2", 1, 2, "数学"}}));
+
+        GradeGrid again = GradeGrid::read(*m_connection);
+        again.showGrade(QStringLiteral("1"));
+        QVERIFY(again.isLocked(0, slot(4, 1)));
+        QVERIFY(!again.isLocked(0, slot(5, 2)));
+        QVERIFY(again.isLocked(1, slot(1, 2)));
+        QCOMPARE(again.check(0, slot(4, 1), slot(4, 2)).verdict, Verdict::Locked);
+
+        // Another seat unlocks 1.2's 数学 meanwhile; this grid unlocks the
+        // 体育 of 1.1 and locks 英语 of 1.2.
+        {
+            db::Connection other;
+            other.Open(db::windowConnectionString(m_db->folder()));
+            planning::LessonLockStore(other).write({{QStringLiteral("1.2"), {{slot(1, 2), QStringLiteral("数学")}}, {}}});
+        }
+        again.setLocked(0, slot(4, 1), false);
+        again.setLocked(1, slot(2, 1), true);
+        result = again.save(*m_connection);
+        QCOMPARE(result.refused.size(), 1);
+        QCOMPARE(result.refused.first().classCode, QStringLiteral("1.2"));
+        QVERIFY(result.refused.first().stale);
+        QVERIFY2(result.refused.first().message.contains(QStringLiteral("1.2班")), qPrintable(result.refused.first().message));
+        // One transaction: 1.1's unlock was not written either.
+        QCOMPARE(m_db->rows(QStringLiteral("select cclasscode, itimew, itimen, csjname from lessonlock order by rowid")),
+                 (QList<QVariantList>{{"1.1", 4, 1, "体育"}}));
+        QVERIFY(again.hasChanges());
     }
 };
 

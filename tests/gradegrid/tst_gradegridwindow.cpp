@@ -3,7 +3,10 @@
 #include "School.h"
 #include "TempDatabase.h"
 #include "TestMain.h"
+#include "UserTyping.h"
 
+#include "arrangement/ArrangementWindow.h"
+#include "arrangement/ArrangementWindows.h"
 #include "domain/ClassWeekWriter.h"
 #include "export/SchoolTimetable.h"
 #include "data/AppFolder.h"
@@ -70,6 +73,7 @@ private slots:
     void initTestCase()
     {
         shell::registerShellWindows(shell::forms());
+        arrangement::registerArrangementWindows(shell::forms());
         gradegridui::registerGradeGridWindows(shell::forms());
     }
 
@@ -217,12 +221,26 @@ private slots:
         QVERIFY(!w->hasUnsavedEdit());
     }
 
+    // The first lock asks to add the lock table. Declined, the lock holds
+    // in the window only; agreed, 保存 stores it and the grid opened again
+    // shows it. Either way the locked lesson does not move.
+    void lockedLessonStaysPut_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("table added") << shell::vbYes;
+        QTest::newRow("table declined") << shell::vbNo;
+    }
+
     void lockedLessonStaysPut()
     {
+        QFETCH(int, answer);
         GradeGridWindow *w = openGrid();
         QVERIFY(w);
         w->Grid1->setCurrentIndex(cell(w, 0, 1, 1));
+        m_ui.answerNext(answer);
         QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QVERIFY(m_ui.lastText().startsWith(QStringLiteral("数据库中还没有存放锁定的课的表（lessonlock）。现在添加吗？")));
         QCOMPARE(w->Command1->text(), QStringLiteral("解锁(&L)"));
         QCOMPARE(cell(w, 0, 1, 1).data().toString(), QStringLiteral("数学 (锁)\n周明远"));
         const QModelIndex to = cell(w, 0, 5, 5);
@@ -230,7 +248,30 @@ private slots:
         QCOMPARE(to.data(Qt::ToolTipRole).toString(), QStringLiteral("数学 已锁定，不能移动"));
         QTest::mouseRelease(w->Grid1->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(w, to));
         QVERIFY(to.data().toString().isEmpty());
+        const auto tables = [this] {
+            return m_db->scalar(QStringLiteral("select count(*) from sqlite_master where name = 'lessonlock'")).toInt();
+        };
+        if (answer == shell::vbNo) {
+            QCOMPARE(tables(), 0);
+            QVERIFY(!w->hasUnsavedEdit());
+            // Asked once only.
+            w->Grid1->setCurrentIndex(cell(w, 0, 2, 1));
+            QTest::mouseClick(w->Command1, Qt::LeftButton);
+            QCOMPARE(m_ui.messages.size(), 1);
+            return;
+        }
+        QCOMPARE(tables(), 1);
+        QVERIFY(w->hasUnsavedEdit());
+        QVERIFY(w->Command4->isEnabled());
+        QTest::mouseClick(w->Command4, Qt::LeftButton);
         QVERIFY(!w->hasUnsavedEdit());
+        QCOMPARE(m_db->rows(QStringLiteral("select cclasscode, itimew, itimen, csjname from lessonlock")),
+                 (QList<QVariantList>{{"1.1", 1, 1, "数学"}}));
+        QVERIFY(w->close());
+        discardAllWindows();
+        w = openGrid();
+        QVERIFY(w);
+        QCOMPARE(cell(w, 0, 1, 1).data().toString(), QStringLiteral("数学 (锁)\n周明远"));
     }
 
     // The sheet printed is the grid as shown, moves not yet saved included.
@@ -265,6 +306,37 @@ private slots:
 
     // Another seat changed 1.2 meanwhile: it is refused by name, 1.1 saved,
     // and closing asks about what is still unsaved.
+    // 课程安排's 年级课表 button opens the grid on the grade of the class
+    // chosen there, that class's row current; again with the grid open, on
+    // another grade.
+    void arrangementButtonOpensTheGridOnTheClass()
+    {
+        auto *arrange = qobject_cast<arrangement::ArrangementWindow *>(
+            shell::forms().show(arrangement::ArrangementWindow::kFormName));
+        QVERIFY(arrange);
+        QVERIFY(arrange->cmdGradeGrid);
+        QCOMPARE(arrange->cmdGradeGrid->text(), QStringLiteral("年级课表"));
+        retype(arrange->Combo1[0], QStringLiteral("1"));
+        retype(arrange->Combo1[1], QStringLiteral("2"));
+        QTest::mouseClick(arrange->cb[arrangement::ArrangementWindow::View], Qt::LeftButton);
+        QTest::mouseClick(arrange->cmdGradeGrid, Qt::LeftButton);
+        auto *w = shell::forms().instance<GradeGridWindow>(GradeGridWindow::kFormName);
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->Combo1->currentText(), QStringLiteral("1年级"));
+        QCOMPARE(w->Grid1->currentIndex().row(), 1);
+        QCOMPARE(w->gridModel()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("1.2班"));
+
+        retype(arrange->Combo1[0], QStringLiteral("2"));
+        retype(arrange->Combo1[1], QStringLiteral("1"));
+        QTest::mouseClick(arrange->cmdGradeGrid, Qt::LeftButton);
+        QCOMPARE(shell::forms().instance<GradeGridWindow>(GradeGridWindow::kFormName), w);
+        QCOMPARE(w->Combo1->currentText(), QStringLiteral("2年级"));
+        QCOMPARE(w->Grid1->currentIndex().row(), 0);
+        QCOMPARE(cell(w, 0, 5, 1).data().toString(), QStringLiteral("语文\n李华"));
+        QVERIFY(m_ui.messages.isEmpty());
+    }
+
     void staleClassRefusedOnSaveAndCloseAsks()
     {
         GradeGridWindow *w = openGrid();

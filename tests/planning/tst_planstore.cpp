@@ -7,6 +7,7 @@
 #include "data/Schema.h"
 #include "planning/AutoArrange.h"
 #include "planning/ClassPlanStore.h"
+#include "planning/LessonLockStore.h"
 #include "planning/Solver.h"
 
 #include <QProcess>
@@ -220,8 +221,69 @@ private slots:
         for (; !all.eof(); all.MoveNext())
             tables << all.text(0);
         QCOMPARE(tables, (QStringList{"teacher", "subject", "trclass", "classarray", "tempCT", "tempTT", "classplan",
-                                       "calterm", "calbell", "calday", "coverabsence", "coverassign", "teacherrule",
-                                       "subjectrule", "classrule", "blockrule"}));
+                                       "lessonlock", "calterm", "calbell", "calday", "coverabsence", "coverassign",
+                                       "teacherrule", "subjectrule", "classrule", "blockrule"}));
+        QVERIFY(LessonLockStore(conn).hasTable());
+    }
+
+    // 1.1 wants 数学 twice, at most once a day; it has 数学 on Thursday and
+    // Friday period 10. Planned again around its locks, a locked lesson
+    // stays where it is and an unlocked one is placed anew (not late, the
+    // cost sees to that); without the lock table both are placed anew; kept
+    // as placed (the default) nothing is left to fill.
+    void lockedLessonsStayWhenPlannedAgain_data()
+    {
+        QTest::addColumn<bool>("lockTable");
+        QTest::addColumn<bool>("lockedOnly");
+        QTest::newRow("locked kept, the other placed anew") << true << true;
+        QTest::newRow("no lock table: both placed anew") << false << true;
+        QTest::newRow("every placed lesson kept") << true << false;
+    }
+
+    void lockedLessonsStayWhenPlannedAgain()
+    {
+        QFETCH(bool, lockTable);
+        QFETCH(bool, lockedOnly);
+        if (const QString why = solverUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        TempDatabase fixture;
+        QVERIFY(fixture.exec(QStringLiteral("insert into teacher values ('周明远', '', '')")));
+        QVERIFY(fixture.exec(QStringLiteral("insert into trclass values ('1.1', ?, '周明远')"), {kMath}));
+        QVERIFY(fixture.exec(QStringLiteral("insert into classarray values ('1.1', 4, 10, ?)"), {kMath}));
+        QVERIFY(fixture.exec(QStringLiteral("insert into classarray values ('1.1', 5, 10, ?)"), {kMath}));
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(fixture.folder()));
+        ClassPlanStore(conn).createTable();
+        ClassPlanStore(conn).savePlan("1.1", {{kMath, 2, 1}});
+        if (lockTable) {
+            LessonLockStore locks(conn);
+            locks.createTable();
+            locks.write({{"1.1", {}, {{slotOf(5, 10), kMath}}}});
+            // A lock whose lesson has gone holds nothing.
+            QVERIFY(fixture.exec(QStringLiteral("insert into lessonlock values ('1.1', 3, 10, ?)"), {kMath}));
+        }
+
+        const SolverInput input = readArrangement(conn, Scope::Class, "1.1", lockedOnly ? Placed::LockedOnly : Placed::Kept);
+        QCOMPARE(input.classes.size(), 1);
+        BusyWeek expectedLocks;
+        if (lockTable)
+            expectedLocks.set(slotOf(5, 10));
+        QCOMPARE(input.classes[0].locked, expectedLocks);
+        const SolveResult result = solve(input);
+        QVERIFY(result.proposed());
+        writeProposal(conn, input, result.proposals);
+
+        QStringList math;
+        for (const QVariantList &row : slotRows(fixture))
+            math << QStringLiteral("%1.%2").arg(row[1].toInt()).arg(row[2].toInt());
+        QCOMPARE(math.size(), 2);
+        if (!lockedOnly) {
+            QCOMPARE(math, (QStringList{"4.10", "5.10"}));
+            return;
+        }
+        QCOMPARE(math.contains("5.10"), lockTable);
+        QVERIFY2(!math.contains("4.10"), qPrintable(math.join(' ')));
+        QCOMPARE(result.cost.late, lockTable ? 1 : 0);
     }
 
     void readsWhatTheSolverNeeds()

@@ -12,6 +12,7 @@
 #include "data/Schema.h"
 #include "cover/Cover.h"
 #include "planning/ClassPlanStore.h"
+#include "planning/LessonLockStore.h"
 #include "planning/RuleStore.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
         db::Connection connection;
         connection.Open(db::windowConnectionString(folder));
         planning::ClassPlanStore(connection).createTable();
+        planning::LessonLockStore(connection).createTable();
         // And the school calendar and the cover records, so the cover
         // window starts without a question.
         cover::CoverStore(connection).createTables();
