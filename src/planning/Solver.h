@@ -1,5 +1,6 @@
 #pragma once
 
+#include "planning/PlanConflicts.h"
 #include "planning/PlanTypes.h"
 
 #include <atomic>
@@ -51,6 +52,10 @@ struct SolveResult
     Status status = Status::Unmet;
     QList<ClassProposal> proposals; // one per class, in input order, when Proposed
     QList<Unmet> unmet;
+    // When no week exists (Unmet, NoSolution): the smallest sets of
+    // requirements found that cannot hold together. NoSolution's unmet
+    // reasons are their sentences.
+    QList<Conflict> conflicts;
     int groups = 0;
     // True when some subject is placed twice in a row.
     bool relaxedSpread = false;
