@@ -154,12 +154,12 @@ private:
                 const Need &need = cls.needs[j];
                 const QString teacher = m_problem.teachers[need.teacher].name;
                 teachers.insert(need.teacher);
-                add({{Kind::Plan, in.code, need.subject, teacher, {}, need.count, {}}, c, j, need.teacher});
+                add({{Kind::Plan, in.code, need.subject, teacher, {}, need.count, {}, {}}, c, j, need.teacher});
                 if (need.perDay < kPeriods)
-                    add({{Kind::SubjectPerDay, in.code, need.subject, teacher, {}, need.perDay, {}}, c, j, need.teacher});
+                    add({{Kind::SubjectPerDay, in.code, need.subject, teacher, {}, need.perDay, {}, {}}, c, j, need.teacher});
             }
             if (cls.noHoles && !cls.needs.empty())
-                add({{Kind::NoHoles, in.code, {}, {}, {}, 0, {}}, c, -1, -1});
+                add({{Kind::NoHoles, in.code, {}, {}, {}, 0, {}, {}}, c, -1, -1});
         }
         // Placed lessons of any class filled keep a teacher busy; two in
         // one slot are a clash no week can undo.
@@ -189,7 +189,7 @@ private:
             }
             for (auto it = byTeacher.cbegin(); it != byTeacher.cend(); ++it)
                 add({{Kind::Placed, in.code, it->second.join(QStringLiteral("、")), m_problem.teachers[it.key()].name,
-                      {}, int(it->first.count()), it->first},
+                      {}, int(it->first.count()), it->first, {}},
                      c, -1, it.key()});
         }
         QList<int> sorted(teachers.cbegin(), teachers.cend());
@@ -199,9 +199,9 @@ private:
             const QString key = foldName(name);
             const TeacherRules rules = m_input.teacherRules.value(key);
             if (rules.unavailable.any())
-                add({{Kind::Unavailable, {}, {}, name, {}, 0, rules.unavailable}, -1, -1, t});
+                add({{Kind::Unavailable, {}, {}, name, {}, 0, rules.unavailable, {}}, -1, -1, t});
             if (rules.maxPerDay > 0)
-                add({{Kind::MostADay, {}, {}, name, {}, rules.maxPerDay, {}}, -1, -1, t});
+                add({{Kind::MostADay, {}, {}, name, {}, rules.maxPerDay, {}, {}}, -1, -1, t});
             for (const BlockedSlots &block : m_input.blocked) {
                 if (block.when.none())
                     continue;
@@ -211,11 +211,29 @@ private:
                         teaches = teaches || foldName(cls.teacherOfSubject(subject)) == key;
                 }
                 if (teaches)
-                    add({{Kind::Blocked, {}, {}, name, block.name, 0, block.when}, -1, -1, t});
+                    add({{Kind::Blocked, {}, {}, name, block.name, 0, block.when, {}}, -1, -1, t});
             }
-            const BusyWeek elsewhere = m_input.busyElsewhere.value(key);
-            if (elsewhere.any())
-                add({{Kind::Elsewhere, {}, {}, name, {}, int(elsewhere.count()), elsewhere}, -1, -1, t});
+            // Lessons elsewhere by the class they are in, so that the one
+            // that matters is named; what is known only as busy, as one.
+            BusyWeek rest = m_input.busyElsewhere.value(key);
+            QMap<QString, std::pair<BusyWeek, QStringList>> byClass;
+            for (const domain::Lesson &lesson : m_input.lessonsElsewhere.value(key)) {
+                const int s = slotOf(lesson.weekday, lesson.period);
+                if (s < 0 || s >= kSlots || !week::isWeekday(lesson.weekday) || !rest.test(s))
+                    continue;
+                auto &entry = byClass[lesson.classCode.trimmed()];
+                entry.first.set(s);
+                if (!entry.second.contains(lesson.subject.trimmed()))
+                    entry.second << lesson.subject.trimmed();
+            }
+            for (auto it = byClass.cbegin(); it != byClass.cend(); ++it) {
+                rest &= ~it->first;
+                add({{Kind::Elsewhere, {}, it->second.join(QStringLiteral("、")), name, {}, int(it->first.count()),
+                      it->first, it.key()},
+                     -1, -1, t});
+            }
+            if (rest.any())
+                add({{Kind::Elsewhere, {}, {}, name, {}, int(rest.count()), rest, {}}, -1, -1, t});
         }
     }
 
@@ -582,9 +600,13 @@ private:
                     parts << QStringLiteral("%1 班已排的%2%3（%4）").arg(r.classCode, describeSlots(r.when), r.subject, r.teacher);
                 break;
             case Kind::Elsewhere:
-                parts << (byTeacher ? QString() : r.teacher + QStringLiteral("在"))
-                             + (r.count <= 3 ? QStringLiteral("其他班已有的%1的课").arg(describeSlots(r.when))
-                                             : QStringLiteral("其他班已有的 %1 节课").arg(r.count));
+                if (!r.where.isEmpty())
+                    parts << QStringLiteral("%1 班已排的%2%3").arg(r.where, describeSlots(r.when), r.subject)
+                                 + (byTeacher ? QString() : QStringLiteral("（%1）").arg(r.teacher));
+                else
+                    parts << (byTeacher ? QString() : r.teacher + QStringLiteral("在"))
+                                 + (r.count <= 3 ? QStringLiteral("其他班已有的%1的课").arg(describeSlots(r.when))
+                                                 : QStringLiteral("其他班已有的 %1 节课").arg(r.count));
                 break;
             }
         }

@@ -17,7 +17,8 @@ struct Requirement
         Blocked,       // teacher, teaching a subject of block, never teaches in when
         NoHoles,       // classCode's days run on from period 1 without a free period
         Placed,        // classCode's placed lessons in when (subject) are taught by teacher
-        Elsewhere,     // teacher's count lessons in classes not being filled, in when
+        Elsewhere,     // teacher's count lessons (subject) in classes not being filled, in when;
+                       // in classCode when known
     };
 
     Kind kind = Kind::Plan;
@@ -27,6 +28,7 @@ struct Requirement
     QString block;
     int count = 0;
     BusyWeek when;
+    QString where;   // Elsewhere: the class those lessons are in, when known
 
     friend bool operator==(const Requirement &, const Requirement &) = default;
 };
