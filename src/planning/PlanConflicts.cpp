@@ -172,9 +172,9 @@ private:
                     teachers.insert(t);
             }
         }
+        // One lesson at a time, so that only the one in the way is named.
         for (int c = 0; c < int(m_problem.classes.size()); ++c) {
             const ClassInput &in = m_input.classes.at(m_problem.classes[c].input);
-            QMap<int, std::pair<BusyWeek, QStringList>> byTeacher;
             for (int s = 0; s < kSlots; ++s) {
                 const QString subject = in.week[s].trimmed();
                 if (subject.isEmpty())
@@ -182,15 +182,8 @@ private:
                 const int t = m_teacherOf.value(foldName(in.teacherOfSubject(subject)), -1);
                 if (t < 0 || !teachers.contains(t))
                     continue;
-                auto &entry = byTeacher[t];
-                entry.first.set(s);
-                if (!entry.second.contains(subject))
-                    entry.second << subject;
+                add({{Kind::Placed, in.code, subject, m_problem.teachers[t].name, {}, 1, BusyWeek().set(s), {}}, c, -1, t});
             }
-            for (auto it = byTeacher.cbegin(); it != byTeacher.cend(); ++it)
-                add({{Kind::Placed, in.code, it->second.join(QStringLiteral("、")), m_problem.teachers[it.key()].name,
-                      {}, int(it->first.count()), it->first, {}},
-                     c, -1, it.key()});
         }
         QList<int> sorted(teachers.cbegin(), teachers.cend());
         std::sort(sorted.begin(), sorted.end());
@@ -213,23 +206,16 @@ private:
                 if (teaches)
                     add({{Kind::Blocked, {}, {}, name, block.name, 0, block.when, {}}, -1, -1, t});
             }
-            // Lessons elsewhere by the class they are in, so that the one
-            // that matters is named; what is known only as busy, as one.
+            // Lessons elsewhere one at a time with the class they are in;
+            // what is known only as busy, as one.
             BusyWeek rest = m_input.busyElsewhere.value(key);
-            QMap<QString, std::pair<BusyWeek, QStringList>> byClass;
             for (const domain::Lesson &lesson : m_input.lessonsElsewhere.value(key)) {
                 const int s = slotOf(lesson.weekday, lesson.period);
-                if (s < 0 || s >= kSlots || !week::isWeekday(lesson.weekday) || !rest.test(s))
+                if (!week::isWeekday(lesson.weekday) || s < 0 || s >= kSlots || !rest.test(s))
                     continue;
-                auto &entry = byClass[lesson.classCode.trimmed()];
-                entry.first.set(s);
-                if (!entry.second.contains(lesson.subject.trimmed()))
-                    entry.second << lesson.subject.trimmed();
-            }
-            for (auto it = byClass.cbegin(); it != byClass.cend(); ++it) {
-                rest &= ~it->first;
-                add({{Kind::Elsewhere, {}, it->second.join(QStringLiteral("、")), name, {}, int(it->first.count()),
-                      it->first, it.key()},
+                rest.reset(s);
+                add({{Kind::Elsewhere, {}, lesson.subject.trimmed(), name, {}, 1, BusyWeek().set(s),
+                      lesson.classCode.trimmed()},
                      -1, -1, t});
             }
             if (rest.any())
@@ -544,6 +530,14 @@ private:
         // A teacher's plans, those of one subject and count together.
         QList<std::pair<std::pair<QString, int>, QStringList>> plans;
         QList<std::pair<QString, QStringList>> blocks;
+        struct Lessons
+        {
+            QString key;
+            Requirement req;
+            BusyWeek when;
+            int at = 0;
+        };
+        QList<Lessons> lessons;
         for (int i : kept) {
             const Requirement &r = m_items[i].req;
             switch (r.kind) {
@@ -592,23 +586,37 @@ private:
                 break;
             }
             case Kind::Placed:
-                if (byTeacher)
-                    parts << QStringLiteral("%1 班已排的%2%3").arg(r.classCode, describeSlots(r.when), r.subject);
-                else if (byClass)
-                    parts << QStringLiteral("已排的%1%2（%3）").arg(describeSlots(r.when), r.subject, r.teacher);
-                else
-                    parts << QStringLiteral("%1 班已排的%2%3（%4）").arg(r.classCode, describeSlots(r.when), r.subject, r.teacher);
-                break;
             case Kind::Elsewhere:
-                if (!r.where.isEmpty())
-                    parts << QStringLiteral("%1 班已排的%2%3").arg(r.where, describeSlots(r.when), r.subject)
-                                 + (byTeacher ? QString() : QStringLiteral("（%1）").arg(r.teacher));
-                else
+                if (r.kind == Kind::Elsewhere && r.where.isEmpty()) {
                     parts << (byTeacher ? QString() : r.teacher + QStringLiteral("在"))
                                  + (r.count <= 3 ? QStringLiteral("其他班已有的%1的课").arg(describeSlots(r.when))
                                                  : QStringLiteral("其他班已有的 %1 节课").arg(r.count));
+                    break;
+                }
+                // A class's lessons of one subject and teacher, together.
+                {
+                    const QString code = r.kind == Kind::Placed ? r.classCode : r.where;
+                    const QString key = code + QLatin1Char('\n') + r.subject + QLatin1Char('\n') + r.teacher;
+                    auto it = std::find_if(lessons.begin(), lessons.end(), [&](const auto &l) { return l.key == key; });
+                    if (it != lessons.end()) {
+                        it->when |= r.when;
+                        break;
+                    }
+                    lessons.append({key, r, r.when, int(parts.size())});
+                    parts << QString();
+                }
                 break;
             }
+        }
+        for (const Lessons &l : lessons) {
+            const Requirement &r = l.req;
+            const QString code = r.kind == Kind::Placed ? r.classCode : r.where;
+            if (byTeacher)
+                parts[l.at] = QStringLiteral("%1 班已排的%2%3").arg(code, describeSlots(l.when), r.subject);
+            else if (byClass && r.kind == Kind::Placed)
+                parts[l.at] = QStringLiteral("已排的%1%2（%3）").arg(describeSlots(l.when), r.subject, r.teacher);
+            else
+                parts[l.at] = QStringLiteral("%1 班已排的%2%3（%4）").arg(code, describeSlots(l.when), r.subject, r.teacher);
         }
         for (const auto &[head, names] : blocks)
             parts.replace(parts.indexOf(head), head + names.join(QStringLiteral("、")) + QStringLiteral("不上课"));
