@@ -68,6 +68,11 @@ QString teacherTooFull(const SolverInput &input, const Teacher &teacher, const Q
         .arg(needed);
 }
 
+// Most of the time spent saying why no week exists.
+constexpr qint64 kExplainTeacherMs = 1000;
+constexpr qint64 kExplainCountingMs = 3000;
+constexpr qint64 kExplainSearchMs = 8000;
+
 Problem buildProblem(const SolverInput &input)
 {
     Problem problem;
@@ -244,9 +249,22 @@ Problem buildProblem(const SolverInput &input)
                 room += teacher.rules.maxPerDay > 0 ? qMin(freeOnDay, qMax(0, teacher.rules.maxPerDay - busyOnDay))
                                                    : freeOnDay;
             }
-            if (room < load.needed)
+            if (room < load.needed) {
+                // Named by the fewest of their rules and classes that are
+                // already too many, when counting finds them.
+                std::vector<int> classes;
+                for (int c = 0; c < int(problem.classes.size()); ++c) {
+                    const std::vector<Need> &needs = problem.classes[c].needs;
+                    if (std::any_of(needs.cbegin(), needs.cend(), [&](const Need &n) { return n.teacher == int(t); }))
+                        classes.push_back(c);
+                }
+                const std::optional<Conflict> conflict = explainConflict(input, problem, classes, nullptr, kExplainTeacherMs);
+                if (conflict)
+                    problem.conflicts << *conflict;
                 problem.unmet.append({QString(), QString(),
-                                      teacherTooFull(input, teacher, lessonsOf[t], room, load.needed)});
+                                      conflict ? conflict->sentence
+                                               : teacherTooFull(input, teacher, lessonsOf[t], room, load.needed)});
+            }
             continue;
         }
         if (free >= load.needed)
@@ -748,10 +766,6 @@ Proof proveBySearch(const Problem &problem, const std::vector<int> &classes, qin
     return Proof::Unknown;
 }
 
-// Most of the time spent saying why no week exists.
-constexpr qint64 kExplainCountingMs = 3000;
-constexpr qint64 kExplainSearchMs = 8000;
-
 // Each conflict found as a reason of its own.
 void addConflict(SolveResult &result, const Conflict &conflict)
 {
@@ -785,8 +799,11 @@ SolveResult search(const SolverInput &input, const SolveOptions &options)
     if (!problem.unmet.isEmpty()) {
         result.unmet = problem.unmet;
         result.status = SolveResult::Status::Unmet;
-        if (const std::optional<Conflict> conflict = explainConflict(input, problem, {}, nullptr, kExplainCountingMs))
-            result.conflicts << *conflict;
+        result.conflicts = problem.conflicts;
+        if (result.conflicts.isEmpty()) {
+            if (const std::optional<Conflict> conflict = explainConflict(input, problem, {}, nullptr, kExplainCountingMs))
+                result.conflicts << *conflict;
+        }
         result.elapsedMs = clock.elapsed();
         return result;
     }

@@ -52,6 +52,7 @@ struct Problem
     std::vector<ClassModel> classes;
     std::vector<Teacher> teachers;
     QList<Unmet> unmet;
+    QList<Conflict> conflicts; // the smallest sets found behind some of unmet
 };
 
 // What a search of some classes of a problem, within a time, showed.

@@ -441,6 +441,8 @@ private slots:
         QTest::addColumn<SolveResult::Status>("status");
         QTest::addColumn<QStringList>("requirements");
         QTest::addColumn<QString>("sentence");
+        // What the office reads, when not the sentence itself.
+        QTest::addColumn<QString>("shown");
         using S = SolveResult::Status;
         const QString physics = QStringLiteral("物理");
         const QString sport = QStringLiteral("体育");
@@ -458,7 +460,7 @@ private slots:
             QTest::newRow("availability over classes")
                 << in << S::Unmet
                 << QStringList{"plan 1.1 数学 6", "plan 1.2 数学 6", "plan 1.3 数学 6", "plan 1.4 数学 6", "unavailable 周明远"}
-                << "周明远：星期一、星期二、星期三不上课 + 4 个班各 6 节数学 — 一周只有 20 个可用节次，需要 24 个";
+                << "周明远：星期一、星期二、星期三不上课 + 4 个班各 6 节数学 — 一周只有 20 个可用节次，需要 24 个" << QString();
         }
         {
             // 1.1 has twelve empty slots; 数学 and 物理 are kept out of four
@@ -480,7 +482,8 @@ private slots:
                 << in << S::NoSolution
                 << QStringList{"plan 1.1 数学 4", "plan 1.1 物理 4", "blocked 教研活动 周明远", "blocked 教研活动 王芳"}
                 << "1.1 班：4 节数学（周明远） + 4 节物理（王芳） + 教研活动（星期三第1-4节、星期四第1-2节）周明远、王芳不上课"
-                   " — 只有 6 个空位排得下，需要 8 个";
+                   " — 只有 6 个空位排得下，需要 8 个"
+                << QString();
         }
         {
             // At most two a day is ten a week, twelve are needed; his free
@@ -493,13 +496,14 @@ private slots:
             in.teacherRules[foldName(kZhou)].unavailable = daysOf({5}, 9, 10);
             QTest::newRow("teacher's most a day")
                 << in << S::Unmet << QStringList{"plan 1.1 数学 6", "plan 1.2 数学 6", "most-a-day 周明远 2"}
-                << "周明远：每天最多 2 节 + 2 个班各 6 节数学 — 一周只有 10 个可用节次，需要 12 个";
+                << "周明远：每天最多 2 节 + 2 个班各 6 节数学 — 一周只有 10 个可用节次，需要 12 个" << QString();
         }
         {
             SolverInput in = fixture("daily maximum too tight");
             QTest::newRow("subject's most a day")
                 << in << S::Unmet << QStringList{"plan 1.1 数学 6", "per-day 1.1 数学 1"}
-                << "1.1 班：6 节数学（周明远） + 数学每天最多 1 节 — 剩余空位中只排得下 5 节，需要 6 节";
+                << "1.1 班：6 节数学（周明远） + 数学每天最多 1 节 — 剩余空位中只排得下 5 节，需要 6 节"
+                << "1.1 班 数学：每天最多 1 节，剩余空位中只排得下 5 节，计划需要 6 节";
         }
         {
             // 王芳 has placed 体育 in both classes on Monday's first period.
@@ -514,7 +518,8 @@ private slots:
             }
             QTest::newRow("placed lessons clash")
                 << in << S::NoSolution << QStringList{"placed 1.1 王芳 星期一第1节", "placed 1.2 王芳 星期一第1节"}
-                << "王芳：1.1 班已排的星期一第1节体育 + 1.2 班已排的星期一第1节体育 — 星期一第1节同时有 2 节课";
+                << "王芳：1.1 班已排的星期一第1节体育 + 1.2 班已排的星期一第1节体育 — 星期一第1节同时有 2 节课"
+                << QString();
         }
         {
             SolverInput in = fixture("each fits, not together");
@@ -523,7 +528,8 @@ private slots:
                 << QStringList{"plan 1.1 数学 1", "plan 1.1 语文 1", "plan 1.2 数学 1", "plan 1.2 英语 1",
                                "elsewhere 李华 1", "elsewhere 王芳 1"}
                 << "1.1 班 1 节数学（周明远） + 1.1 班 1 节语文（李华） + 1.2 班 1 节数学（周明远） + 1.2 班 1 节英语（王芳）"
-                   " + 李华在其他班已有的星期一第1节的课 + 王芳在其他班已有的星期一第1节的课 — 试遍所有排法，这些要求无法同时满足";
+                   " + 李华在其他班已有的星期一第1节的课 + 王芳在其他班已有的星期一第1节的课 — 试遍所有排法，这些要求无法同时满足"
+                << QString();
         }
         {
             // Three classes, three slots, three teachers, 李华 at most three
@@ -539,7 +545,7 @@ private slots:
             }
             in.teacherRules[foldName(kZhou)].unavailable = daysOf({2});
             in.teacherRules[foldName(kLi)].maxPerDay = 3;
-            QTest::newRow("tight but possible") << in << S::Proposed << QStringList{} << QString();
+            QTest::newRow("tight but possible") << in << S::Proposed << QStringList{} << QString() << QString();
         }
     }
 
@@ -549,6 +555,7 @@ private slots:
         QFETCH(SolveResult::Status, status);
         QFETCH(QStringList, requirements);
         QFETCH(QString, sentence);
+        QFETCH(QString, shown);
         const SolveResult result = solve(in);
         QCOMPARE(result.status, status);
         if (status == SolveResult::Status::Proposed) {
@@ -568,8 +575,7 @@ private slots:
         requirements.sort();
         QCOMPARE(said, requirements);
         QCOMPARE(result.conflicts.first().sentence, sentence);
-        // What the office reads names it too.
-        QVERIFY2(status == SolveResult::Status::Unmet || result.unmetText().contains(sentence), qPrintable(result.unmetText()));
+        QCOMPARE(result.unmetText(), shown.isEmpty() ? sentence : shown);
     }
 
     // Too little room for a teacher's lessons under their own rules: the
