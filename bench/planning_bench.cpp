@@ -1,6 +1,6 @@
 // Figures for the automatic arrangement on generated schools:
 //
-//   tarnwell-plan-bench [--limit SECONDS] [--skip-large] [--skip-tight] [--tight-only]
+//   tarnwell-plan-bench [--limit SECONDS] [--skip-large] [--skip-tight] [--tight-only] [--impossible-only]
 //
 // 1. the whole school (240 classes, 300 teachers, ten subjects) proposed
 //    together and written; clashes and unmet plans counted from the stored
@@ -612,6 +612,10 @@ int main(int argc, char *argv[])
     if (at >= 0 && at + 1 < args.size())
         limitMs = qint64(args.at(at + 1).toDouble() * 1000);
     const bool skipLarge = args.contains(QStringLiteral("--skip-large"));
+    if (args.contains(QStringLiteral("--impossible-only"))) {
+        impossibleRows(limitMs);
+        return 0;
+    }
     if (args.contains(QStringLiteral("--tight-only"))) {
         tightRows(limitMs);
         impossibleRows(limitMs);

@@ -231,6 +231,10 @@ Problem buildProblem(const SolverInput &input)
             load.pairs.append({code, need.subject});
         }
     }
+    // Many teachers short of room share the time to say so; the rest are
+    // named with all their rules and lessons.
+    QElapsedTimer explaining;
+    explaining.start();
     for (size_t t = 0; t < loads.size(); ++t) {
         const Load &load = loads[t];
         if (load.needed == 0)
@@ -258,7 +262,9 @@ Problem buildProblem(const SolverInput &input)
                     if (std::any_of(needs.cbegin(), needs.cend(), [&](const Need &n) { return n.teacher == int(t); }))
                         classes.push_back(c);
                 }
-                const std::optional<Conflict> conflict = explainConflict(input, problem, classes, nullptr, kExplainTeacherMs);
+                const qint64 left = kExplainCountingMs - explaining.elapsed();
+                const std::optional<Conflict> conflict =
+                    left > 0 ? explainConflict(input, problem, classes, nullptr, qMin(left, kExplainTeacherMs)) : std::nullopt;
                 if (conflict)
                     problem.conflicts << *conflict;
                 problem.unmet.append({QString(), QString(),
