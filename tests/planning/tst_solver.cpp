@@ -532,6 +532,21 @@ private slots:
                 << QString();
         }
         {
+            // Something is placed in Monday's period 3, so a class without
+            // holes has periods 1 and 2 taught; 周明远 cannot take period 2.
+            SolverInput in;
+            in.staff = staff();
+            ClassInput cls = makeClass("1.1", {{kMath, 3, 2}}, {{kMath, kZhou}});
+            cls.week[slotOf(1, 3)] = kStudy;
+            cls.noHoles = true;
+            in.classes << cls;
+            in.teacherRules[foldName(kZhou)].unavailable = chosenOf({slotOf(1, 2)});
+            QTest::newRow("no holes")
+                << in << S::NoSolution << QStringList{"plan 1.1 数学 3", "no-holes 1.1", "unavailable 周明远"}
+                << "1.1 班：3 节数学（周明远） + 每天从第1节连着上、不留空节 + 周明远星期一第2节不上课 — 试遍所有排法，这些要求无法同时满足"
+                << QString();
+        }
+        {
             // Three classes, three slots, three teachers, 李华 at most three
             // a day: only the weeks where each slot has each teacher once.
             SolverInput in;
