@@ -81,8 +81,9 @@ SolveResult solve(const SolverInput &input, const SolveOptions &options = {});
 // loads the module.
 QString solverUnavailable();
 
-// The reasons, found without searching, why the plans cannot be met.
-// Empty when each of them fits in the free slots on its own.
+// The reasons, found without searching, why the plans cannot be met: each
+// plan on its own, or (when each fits) the smallest set of requirements
+// that counting shows cannot hold together. Empty when counting finds none.
 QList<Unmet> quickChecks(const SolverInput &input);
 
 // What a finished week breaks, counted over the classes filled together
