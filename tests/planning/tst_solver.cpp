@@ -573,6 +573,14 @@ private slots:
         QFETCH(QString, shown);
         const SolveResult result = solve(in);
         QCOMPARE(result.status, status);
+        // Without a search, what counting shows and nothing else.
+        QStringList quick, reasons;
+        for (const Unmet &u : quickChecks(in))
+            quick << u.reason;
+        for (const Unmet &u : result.unmet)
+            reasons << u.reason;
+        const bool searched = status == SolveResult::Status::Proposed || sentence.endsWith(QStringLiteral("无法同时满足"));
+        QCOMPARE(quick, searched ? QStringList{} : reasons);
         if (status == SolveResult::Status::Proposed) {
             QVERIFY(result.conflicts.isEmpty());
             const ProposalCheck check = checkProposal(in, result.proposals);
