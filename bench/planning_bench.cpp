@@ -1,6 +1,6 @@
 // Figures for the automatic arrangement on generated schools:
 //
-//   tarnwell-plan-bench [--limit SECONDS] [--skip-large] [--skip-tight] [--tight-only]
+//   tarnwell-plan-bench [--limit SECONDS] [--skip-large] [--skip-tight] [--tight-only] [--impossible-only]
 //
 // 1. the whole school (240 classes, 300 teachers, ten subjects) proposed
 //    together and written; clashes and unmet plans counted from the stored
@@ -9,7 +9,9 @@
 // 3. the schools of 240 classes from easy to tight (44 to 50 of 50 periods
 //    a class, the busiest teacher at 40 to 50), and one with the office's
 //    rules, proposed whole: time to the first week and to the end, clashes,
-//    unmet plans, hard rules broken, and the week's cost;
+//    unmet plans, hard rules broken, and the week's cost; then that last
+//    school made impossible twice: the time to say why, and how many
+//    requirements the reason names;
 // 4. the ten-times school (2400 classes, 3000 teachers), grade by grade.
 
 #include "data/Connection.h"
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 
 using namespace planning;
 
@@ -553,6 +556,51 @@ void tightRows(qint64 limitMs)
     }
 }
 
+// The school with the office's rules made impossible on purpose: how long
+// the answer takes, and how many of its requirements it names.
+void impossibleRows(qint64 limitMs)
+{
+    const Tight &shape = kTight[std::size(kTight) - 1];
+    struct Planted
+    {
+        const char *name;
+        std::function<void(SolverInput &)> plant;
+    };
+    const Planted planted[] = {
+        {"one teacher away 2 days", [](SolverInput &in) {
+             // Four a day on three days is 12; the teacher has 16.
+             TeacherRules &rules = in.teacherRules[foldName(in.staff.first())];
+             for (int s = 0; s < kSlots; ++s)
+                 rules.unavailable.set(s, weekdayOfSlot(s) <= 2);
+         }},
+        {"main subjects blocked 3 days", [](SolverInput &in) {
+             // 语文 数学 英语: 22 periods a class, 20 slots left to them.
+             BusyWeek when;
+             for (int s = 0; s < kSlots; ++s)
+                 when.set(s, weekdayOfSlot(s) <= 3);
+             in.blocked << BlockedSlots{QStringLiteral("教研活动"), subjects().mid(0, 3), when};
+         }},
+    };
+    std::printf("\n%-30s %8s %6s  %s\n", "impossible (office's rules)", "s", "named", "status and the first reason");
+    for (const Planted &p : planted) {
+        int teachers = 0, busiest = 0;
+        SolverInput in = tightSchool(shape, &teachers, &busiest);
+        p.plant(in);
+        SolveOptions options;
+        options.timeLimitMs = limitMs;
+        QElapsedTimer clock;
+        clock.start();
+        const SolveResult result = solve(in, options);
+        const qint64 ms = clock.elapsed();
+        const int named = result.conflicts.isEmpty() ? 0 : int(result.conflicts.first().requirements.size());
+        const QString why = result.conflicts.isEmpty() ? result.unmetText().section(QLatin1Char('\n'), 0, 0)
+                                                       : result.conflicts.first().sentence;
+        std::printf("%-30s %8.2f %6d  %s: %s\n", p.name, ms / 1000.0, named,
+                    qPrintable(statusText(result).section(QLatin1Char(':'), 0, 0)), qPrintable(why));
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -564,8 +612,13 @@ int main(int argc, char *argv[])
     if (at >= 0 && at + 1 < args.size())
         limitMs = qint64(args.at(at + 1).toDouble() * 1000);
     const bool skipLarge = args.contains(QStringLiteral("--skip-large"));
+    if (args.contains(QStringLiteral("--impossible-only"))) {
+        impossibleRows(limitMs);
+        return 0;
+    }
     if (args.contains(QStringLiteral("--tight-only"))) {
         tightRows(limitMs);
+        impossibleRows(limitMs);
         return 0;
     }
     Shape shape;
@@ -599,8 +652,10 @@ int main(int argc, char *argv[])
         Q_UNUSED(school)
         conn.Close();
     }
-    if (!args.contains(QStringLiteral("--skip-tight")))
+    if (!args.contains(QStringLiteral("--skip-tight"))) {
         tightRows(limitMs);
+        impossibleRows(limitMs);
+    }
 
     if (skipLarge)
         return 0;

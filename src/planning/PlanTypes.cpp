@@ -1,4 +1,5 @@
 #include "planning/PlanTypes.h"
+#include "planning/PlanConflicts.h"
 
 #include <bit>
 
@@ -37,9 +38,27 @@ int longestRunOf(unsigned mask)
     return best;
 }
 
-namespace {
-
-} // namespace
+QString describeSlots(const BusyWeek &when)
+{
+    QStringList parts;
+    for (int d = 1; d <= kWeekdays; ++d) {
+        QStringList runs;
+        for (int p = 1; p <= kPeriods; ++p) {
+            if (!when.test(slotOf(d, p)))
+                continue;
+            int last = p;
+            while (last < kPeriods && when.test(slotOf(d, last + 1)))
+                ++last;
+            runs << (last == p ? QStringLiteral("第%1节").arg(p) : QStringLiteral("第%1-%2节").arg(p).arg(last));
+            p = last;
+        }
+        if (runs.size() == 1 && runs.first() == QStringLiteral("第1-10节"))
+            parts << week::weekdayName(d);
+        else if (!runs.isEmpty())
+            parts << week::weekdayName(d) + runs.join(QStringLiteral("、"));
+    }
+    return parts.join(QStringLiteral("、"));
+}
 
 BusyWeek SolverInput::closedTo(const QString &teacher) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "planning/PlanConflicts.h"
 #include "planning/PlanTypes.h"
 
 #include <atomic>
@@ -51,6 +52,10 @@ struct SolveResult
     Status status = Status::Unmet;
     QList<ClassProposal> proposals; // one per class, in input order, when Proposed
     QList<Unmet> unmet;
+    // When no week exists (Unmet, NoSolution): the smallest sets of
+    // requirements found that cannot hold together. NoSolution's unmet
+    // reasons are their sentences.
+    QList<Conflict> conflicts;
     int groups = 0;
     // True when some subject is placed twice in a row.
     bool relaxedSpread = false;
@@ -76,8 +81,9 @@ SolveResult solve(const SolverInput &input, const SolveOptions &options = {});
 // loads the module.
 QString solverUnavailable();
 
-// The reasons, found without searching, why the plans cannot be met.
-// Empty when each of them fits in the free slots on its own.
+// The reasons, found without searching, why the plans cannot be met: each
+// plan on its own, or (when each fits) the smallest set of requirements
+// that counting shows cannot hold together. Empty when counting finds none.
 QList<Unmet> quickChecks(const SolverInput &input);
 
 // What a finished week breaks, counted over the classes filled together

@@ -27,29 +27,6 @@ QString joinCodes(const QStringList &codes)
     return codes.join(QStringLiteral("、"));
 }
 
-// "星期三第5-8节、星期五第1节" for the slots set.
-QString describeSlots(const BusyWeek &when)
-{
-    QStringList parts;
-    for (int d = 1; d <= kWeekdays; ++d) {
-        QStringList runs;
-        for (int p = 1; p <= kPeriods; ++p) {
-            if (!when.test(slotOf(d, p)))
-                continue;
-            int last = p;
-            while (last < kPeriods && when.test(slotOf(d, last + 1)))
-                ++last;
-            runs << (last == p ? QStringLiteral("第%1节").arg(p) : QStringLiteral("第%1-%2节").arg(p).arg(last));
-            p = last;
-        }
-        if (runs.size() == 1 && runs.first() == QStringLiteral("第1-10节"))
-            parts << week::weekdayName(d);
-        else if (!runs.isEmpty())
-            parts << week::weekdayName(d) + runs.join(QStringLiteral("、"));
-    }
-    return parts.join(QStringLiteral("、"));
-}
-
 // What keeps a teacher from their lessons, in the office's words:
 // "周明远：星期三第5-8节不上课 + 每天最多 4 节 + 5 个班各 6 节数学 — 一周只有
 // 27 个可用节次，需要 30 个".
@@ -90,6 +67,11 @@ QString teacherTooFull(const SolverInput &input, const Teacher &teacher, const Q
         .arg(room)
         .arg(needed);
 }
+
+// Most of the time spent saying why no week exists.
+constexpr qint64 kExplainTeacherMs = 1000;
+constexpr qint64 kExplainCountingMs = 3000;
+constexpr qint64 kExplainSearchMs = 8000;
 
 Problem buildProblem(const SolverInput &input)
 {
@@ -249,6 +231,10 @@ Problem buildProblem(const SolverInput &input)
             load.pairs.append({code, need.subject});
         }
     }
+    // Many teachers short of room share the time to say so; the rest are
+    // named with all their rules and lessons.
+    QElapsedTimer explaining;
+    explaining.start();
     for (size_t t = 0; t < loads.size(); ++t) {
         const Load &load = loads[t];
         if (load.needed == 0)
@@ -267,9 +253,24 @@ Problem buildProblem(const SolverInput &input)
                 room += teacher.rules.maxPerDay > 0 ? qMin(freeOnDay, qMax(0, teacher.rules.maxPerDay - busyOnDay))
                                                    : freeOnDay;
             }
-            if (room < load.needed)
+            if (room < load.needed) {
+                // Named by the fewest of their rules and classes that are
+                // already too many, when counting finds them.
+                std::vector<int> classes;
+                for (int c = 0; c < int(problem.classes.size()); ++c) {
+                    const std::vector<Need> &needs = problem.classes[c].needs;
+                    if (std::any_of(needs.cbegin(), needs.cend(), [&](const Need &n) { return n.teacher == int(t); }))
+                        classes.push_back(c);
+                }
+                const qint64 left = kExplainCountingMs - explaining.elapsed();
+                const std::optional<Conflict> conflict =
+                    left > 0 ? explainConflict(input, problem, classes, nullptr, qMin(left, kExplainTeacherMs)) : std::nullopt;
+                if (conflict)
+                    problem.conflicts << *conflict;
                 problem.unmet.append({QString(), QString(),
-                                      teacherTooFull(input, teacher, lessonsOf[t], room, load.needed)});
+                                      conflict ? conflict->sentence
+                                               : teacherTooFull(input, teacher, lessonsOf[t], room, load.needed)});
+            }
             continue;
         }
         if (free >= load.needed)
@@ -724,9 +725,75 @@ Outcome searchGroup(const std::shared_ptr<const Group> &group, bool strict, cons
     return Outcome::None;
 }
 
+// The search's view of some classes of a problem.
+std::shared_ptr<Group> makeGroup(const Problem &problem, const std::vector<int> &classes)
+{
+    auto group = std::make_shared<Group>();
+    group->problem = &problem;
+    group->classes = classes;
+    for (int ci = 0; ci < int(group->classes.size()); ++ci) {
+        group->classStart.push_back(int(group->varSlot.size()));
+        for (int slot : problem.classes[group->classes[ci]].empties) {
+            group->varClass.push_back(ci);
+            group->varSlot.push_back(slot);
+        }
+    }
+    group->classStart.push_back(int(group->varSlot.size()));
+    for (int slot = 0; slot < kSlots; ++slot) {
+        for (int v = 0; v < int(group->varSlot.size()); ++v) {
+            if (group->varSlot[v] == slot)
+                group->branchOrder.push_back(v);
+        }
+    }
+    for (int ci = 0; ci < int(group->classes.size()); ++ci) {
+        const ClassModel &cls = problem.classes[group->classes[ci]];
+        for (int j = 1; j <= int(cls.needs.size()); ++j)
+            group->pairsOfTeacher[cls.needs[j - 1].teacher].push_back({ci, j});
+    }
+    return group;
+}
+
+// Whether some classes of a problem have a week, searched for a short
+// time: what the explanation of an impossible week leans on once counting
+// shows nothing.
+Proof proveBySearch(const Problem &problem, const std::vector<int> &classes, qint64 budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const SolveOptions options;
+    SolveProgress progress;
+    std::vector<int> values;
+    switch (searchGroup(makeGroup(problem, classes), false, clock, budgetMs, options, progress, values)) {
+    case Outcome::Found: return Proof::Week;
+    case Outcome::None: return Proof::NoWeek;
+    case Outcome::TimedOut:
+    case Outcome::Cancelled: break;
+    }
+    return Proof::Unknown;
+}
+
+// Each conflict found as a reason of its own.
+void addConflict(SolveResult &result, const Conflict &conflict)
+{
+    QString code;
+    for (const Requirement &r : conflict.requirements) {
+        if (r.classCode.isEmpty())
+            continue;
+        code = code.isEmpty() || code == r.classCode ? r.classCode : QStringLiteral("*");
+    }
+    result.conflicts << conflict;
+    result.unmet.append({code == QStringLiteral("*") ? QString() : code, QString(), conflict.sentence});
+}
+
 QList<Unmet> quickChecksOnly(const SolverInput &input)
 {
-    return buildProblem(input).unmet;
+    const Problem problem = buildProblem(input);
+    if (!problem.unmet.isEmpty())
+        return problem.unmet;
+    SolveResult found;
+    if (const std::optional<Conflict> conflict = explainConflict(input, problem, {}, nullptr, kExplainCountingMs))
+        addConflict(found, *conflict);
+    return found.unmet;
 }
 
 SolveResult search(const SolverInput &input, const SolveOptions &options)
@@ -738,6 +805,20 @@ SolveResult search(const SolverInput &input, const SolveOptions &options)
     if (!problem.unmet.isEmpty()) {
         result.unmet = problem.unmet;
         result.status = SolveResult::Status::Unmet;
+        result.conflicts = problem.conflicts;
+        if (result.conflicts.isEmpty()) {
+            if (const std::optional<Conflict> conflict = explainConflict(input, problem, {}, nullptr, kExplainCountingMs))
+                result.conflicts << *conflict;
+        }
+        result.elapsedMs = clock.elapsed();
+        return result;
+    }
+    // Each plan fits on its own; counting may still show that some do not
+    // fit together (a class's subjects in the slots their teachers have
+    // left, a teacher's classes, a day), or that placed lessons clash.
+    if (const std::optional<Conflict> conflict = explainConflict(input, problem, {}, nullptr, kExplainCountingMs)) {
+        result.status = SolveResult::Status::NoSolution;
+        addConflict(result, *conflict);
         result.elapsedMs = clock.elapsed();
         return result;
     }
@@ -788,28 +869,7 @@ SolveResult search(const SolverInput &input, const SolveOptions &options)
     auto cancelled = [&] { return options.cancel && options.cancel->load(); };
 
     for (int gi : order) {
-        auto group = std::make_shared<Group>();
-        group->problem = &problem;
-        group->classes = groups[gi];
-        for (int ci = 0; ci < int(group->classes.size()); ++ci) {
-            group->classStart.push_back(int(group->varSlot.size()));
-            for (int slot : problem.classes[group->classes[ci]].empties) {
-                group->varClass.push_back(ci);
-                group->varSlot.push_back(slot);
-            }
-        }
-        group->classStart.push_back(int(group->varSlot.size()));
-        for (int slot = 0; slot < kSlots; ++slot) {
-            for (int v = 0; v < int(group->varSlot.size()); ++v) {
-                if (group->varSlot[v] == slot)
-                    group->branchOrder.push_back(v);
-            }
-        }
-        for (int ci = 0; ci < int(group->classes.size()); ++ci) {
-            const ClassModel &cls = problem.classes[group->classes[ci]];
-            for (int j = 1; j <= int(cls.needs.size()); ++j)
-                group->pairsOfTeacher[cls.needs[j - 1].teacher].push_back({ci, j});
-        }
+        auto group = makeGroup(problem, groups[gi]);
 
         // The constraint model first, for a share of the time: it settles
         // small groups at once and proves when no week exists. First with
@@ -825,6 +885,13 @@ SolveResult search(const SolverInput &input, const SolveOptions &options)
         if (outcome == Outcome::None)
             outcome = searchGroup(group, false, clock, share(), options, progress, values);
         if (outcome == Outcome::None) {
+            result.status = SolveResult::Status::NoSolution;
+            if (const std::optional<Conflict> conflict =
+                    explainConflict(input, problem, group->classes, proveBySearch, kExplainSearchMs)) {
+                addConflict(result, *conflict);
+                result.elapsedMs = clock.elapsed();
+                return result;
+            }
             QStringList codes;
             for (int c : group->classes)
                 codes << input.classes.at(problem.classes[c].input).code;

@@ -3,9 +3,12 @@
 // The problem as the solver's module sees it, shared by the constraint
 // model and the repair search. Internal to the module.
 
+#include "planning/PlanConflicts.h"
 #include "planning/PlanTypes.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace planning {
@@ -49,6 +52,20 @@ struct Problem
     std::vector<ClassModel> classes;
     std::vector<Teacher> teachers;
     QList<Unmet> unmet;
+    QList<Conflict> conflicts; // the smallest sets found behind some of unmet
 };
+
+// What a search of some classes of a problem, within a time, showed.
+enum class Proof { NoWeek, Week, Unknown };
+using SearchProof = std::function<Proof(const Problem &problem, const std::vector<int> &classes, qint64 budgetMs)>;
+
+// Why no week exists for the classes given (indices into problem.classes,
+// every one when empty): a smallest set of their requirements that the
+// counting checks, or the search when given, show cannot hold together.
+// Nothing when neither shows it within budgetMs. The problem is the one
+// built from input, before its own checks left anything out.
+std::optional<Conflict> explainConflict(const SolverInput &input, const Problem &problem,
+                                        const std::vector<int> &classes, const SearchProof &search,
+                                        qint64 budgetMs);
 
 } // namespace planning

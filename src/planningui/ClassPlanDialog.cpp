@@ -419,7 +419,9 @@ void ClassPlanDialog::solveFinished(const planning::SolveResult &result)
         return;
     case Status::TimedOut:
         shell::MsgBox(this,
-                      QStringLiteral("%1 秒内没有找到完整的方案，数据库没有改动。可以放宽时限再试。").arg(seconds),
+                      QStringLiteral("%1 秒内没有找到完整的方案，也没有查出排不下的原因（不一定排不下），"
+                                     "数据库没有改动。可以放宽时限再试。")
+                          .arg(seconds),
                       shell::MsgButtons::Ok, shell::MsgIcon::Warning, kTitle);
         return;
     case Status::Unmet:

@@ -201,7 +201,7 @@ void PlanningCommands::proposeForClass()
 
     using Status = planning::SolveResult::Status;
     if (result.status == Status::TimedOut || result.status == Status::Cancelled) {
-        shell::MsgBox(&m_window, QStringLiteral("没有在时限内找到方案，课表没有改动。"), shell::MsgButtons::Ok,
+        shell::MsgBox(&m_window, QStringLiteral("没有在时限内找到方案，也没有查出排不下的原因（不一定排不下），课表没有改动。"), shell::MsgButtons::Ok,
                       shell::MsgIcon::Warning, kAutoTitle);
         return;
     }

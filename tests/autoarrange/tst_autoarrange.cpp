@@ -754,6 +754,28 @@ private slots:
         QCOMPARE(schoolClashCount(), 0);
     }
 
+    // Both classes have 李四's 数学 placed on Monday's first period: no
+    // week of the grade is without a clash, and the box names the two.
+    void gradeWithNoWeekSaysWhyAndWritesNothing()
+    {
+        fixture();
+        storePlan(QStringLiteral("3.1"), {{kMath, 4, 2}});
+        storePlan(QStringLiteral("3.2"), {{kMath, 4, 2}, {kChinese, 3, 2}});
+        storeSlot(QStringLiteral("3.1"), 0, kMath);
+        storeSlot(QStringLiteral("3.2"), 0, kMath);
+        ArrangementWindow *w = openWindow(QStringLiteral("3"), QStringLiteral("2"), false);
+        ClassPlanDialog *dialog = openPlan(w);
+        QVERIFY(dialog);
+        const Rows before = m_db->rows(QStringLiteral("select * from classarray order by rowid"));
+        QTest::mouseClick(dialog->cmdPropose, Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isSolving());
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.lastText(), QStringLiteral("课时计划排不下，数据库没有改动：\n李四：3.1 班已排的星期一第1节数学 + "
+                                                 "3.2 班已排的星期一第1节数学 — 星期一第1节同时有 2 节课"));
+        QCOMPARE(m_db->rows(QStringLiteral("select * from classarray order by rowid")), before);
+        QVERIFY(backups().isEmpty());
+    }
+
     void classChangedDuringTheSearchIsRefused()
     {
         fixture();

@@ -118,6 +118,47 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name), files);
     }
 
+    // A placed lesson of 2.1 where its teacher already teaches another
+    // class: no clash-free week exists, and the tool names both lessons.
+    void refusesAPlacedClashAndWritesNothing()
+    {
+        QStringList before;
+        QString other;
+        {
+            db::Connection conn;
+            conn.Open(db::windowConnectionString(m_dir.path()));
+            conn.Execute(QStringLiteral("delete * from classarray where cclasscode = ?"), {QStringLiteral("2.1")});
+            ClassPlanStore(conn).savePlan(QStringLiteral("2.1"), kPlan);
+            const SolverInput in = readArrangement(conn, Scope::Class, QStringLiteral("2.1"));
+            QCOMPARE(in.classes.size(), 1);
+            for (const PlanEntry &entry : kPlan) {
+                const QString teacher = foldName(in.classes.first().teacherOfSubject(entry.subject));
+                const domain::Lessons lessons = in.lessonsElsewhere.value(teacher);
+                if (teacher.isEmpty() || lessons.isEmpty())
+                    continue;
+                const domain::Lesson &taken = lessons.first();
+                other = QStringLiteral("%1 班已排的%2第%3节%4")
+                            .arg(taken.classCode, week::weekdayName(taken.weekday))
+                            .arg(taken.period)
+                            .arg(taken.subject);
+                conn.Execute(QStringLiteral("insert into classarray values (?, ?, ?, ?)"),
+                             {QStringLiteral("2.1"), taken.weekday, taken.period, entry.subject});
+                break;
+            }
+            QVERIFY(!other.isEmpty());
+            before = rowsOf(conn);
+        }
+        const QStringList files = QDir(m_dir.path()).entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name);
+        const Run run = arrange(m_dir.path(), {"--scope", "class", "2.1"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(other + QStringLiteral(" — ")) && run.err.contains(QStringLiteral("同时有 2 节课")), qPrintable(run.err));
+        QVERIFY(run.err.contains(QStringLiteral("数据库没有改动")));
+        db::Connection conn;
+        conn.Open(db::windowConnectionString(m_dir.path()));
+        QCOMPARE(rowsOf(conn), before);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name), files);
+    }
+
     void wrongCommandLinesAndMissingDatabase_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -181,6 +181,23 @@ int countOf(const ClassInput &cls, const ClassProposal &p, const QString &subjec
     return n;
 }
 
+// A requirement as the tables below name it.
+QString keyOf(const Requirement &r)
+{
+    using K = Requirement::Kind;
+    switch (r.kind) {
+    case K::Plan: return QStringLiteral("plan %1 %2 %3").arg(r.classCode, r.subject).arg(r.count);
+    case K::SubjectPerDay: return QStringLiteral("per-day %1 %2 %3").arg(r.classCode, r.subject).arg(r.count);
+    case K::Unavailable: return QStringLiteral("unavailable %1").arg(r.teacher);
+    case K::MostADay: return QStringLiteral("most-a-day %1 %2").arg(r.teacher).arg(r.count);
+    case K::Blocked: return QStringLiteral("blocked %1 %2").arg(r.block, r.teacher);
+    case K::NoHoles: return QStringLiteral("no-holes %1").arg(r.classCode);
+    case K::Placed: return QStringLiteral("placed %1 %2 %3").arg(r.classCode, r.teacher, describeSlots(r.when));
+    case K::Elsewhere: return QStringLiteral("elsewhere %1 %2").arg(r.teacher).arg(r.count);
+    }
+    return {};
+}
+
 } // namespace
 
 class TestSolver : public QObject
@@ -219,7 +236,9 @@ private slots:
             << "more planned than empty slots" << S::Unmet << QStringList{"1.1 班：计划还需 6 节，剩余空位只有 5 个"} << 0;
         QTest::newRow("only together infeasible")
             << "each fits, not together" << S::NoSolution
-            << QStringList{"1.1、1.2：各科计划单独都排得下，但共用的任课教师无法同时排开"} << 0;
+            << QStringList{"1.1 班 1 节数学（周明远） + 1.1 班 1 节语文（李华） + 1.2 班 1 节数学（周明远） + 1.2 班 1 节英语（王芳）"
+                           " + 李华在其他班已有的星期一第1节的课 + 王芳在其他班已有的星期一第1节的课 — 试遍所有排法，这些要求无法同时满足"}
+            << 0;
     }
 
     void solves()
@@ -411,6 +430,175 @@ private slots:
         proposals[0].filled[slotOf(1, 3)] = kMath; // a hole at period 2, two on Monday
         proposals[0].filled[slotOf(2, 1)] = kMath; // unavailable
         QCOMPARE(checkProposal(in, proposals).rulesBroken, 3);
+    }
+
+    // Planted impossible weeks, each explained by exactly the requirements
+    // that collide (and nothing proposed); a tight week that exists is not
+    // called impossible.
+    void conflicts_data()
+    {
+        QTest::addColumn<SolverInput>("in");
+        QTest::addColumn<SolveResult::Status>("status");
+        QTest::addColumn<QStringList>("requirements");
+        QTest::addColumn<QString>("sentence");
+        // What the office reads, when not the sentence itself.
+        QTest::addColumn<QString>("shown");
+        using S = SolveResult::Status;
+        const QString physics = QStringLiteral("物理");
+        const QString sport = QStringLiteral("体育");
+        {
+            // Four classes of 数学 with 周明远, who teaches on two days;
+            // 李华's own absence and the fifth class (王芳's) play no part.
+            SolverInput in;
+            in.staff = staff();
+            for (int c = 1; c <= 4; ++c)
+                in.classes << makeClass(QStringLiteral("1.%1").arg(c), {{kMath, 6, 5}, {kChinese, 4, 2}},
+                                        {{kMath, kZhou}, {kChinese, kLi}});
+            in.classes << makeClass("1.5", {{kMath, 6, 5}}, {{kMath, kWang}});
+            in.teacherRules[foldName(kZhou)].unavailable = daysOf({1, 2, 3});
+            in.teacherRules[foldName(kLi)].unavailable = daysOf({5}, 9, 10);
+            QTest::newRow("availability over classes")
+                << in << S::Unmet
+                << QStringList{"plan 1.1 数学 6", "plan 1.2 数学 6", "plan 1.3 数学 6", "plan 1.4 数学 6", "unavailable 周明远"}
+                << "周明远：星期一、星期二、星期三不上课 + 4 个班各 6 节数学 — 一周只有 20 个可用节次，需要 24 个" << QString();
+        }
+        {
+            // 1.1 has twelve empty slots; 数学 and 物理 are kept out of four
+            // of them on Wednesday and two on Thursday by 教研活动, and the
+            // eight they need do not fit in the six left.
+            SolverInput in;
+            in.staff = staff();
+            ClassInput cls = makeClass("1.1", {{kMath, 4, 2}, {physics, 4, 2}, {kChinese, 4, 2}},
+                                       {{kMath, kZhou}, {physics, kWang}, {kChinese, kLi}});
+            for (QString &slot : cls.week)
+                slot = kStudy;
+            for (int d = 3; d <= 5; ++d) {
+                for (int p = 1; p <= 4; ++p)
+                    cls.week[slotOf(d, p)].clear();
+            }
+            in.classes << cls;
+            in.blocked << BlockedSlots{QStringLiteral("教研活动"), {kMath, physics}, daysOf({3}, 1, 4) | daysOf({4}, 1, 2)};
+            QTest::newRow("class short after a blocked slot")
+                << in << S::NoSolution
+                << QStringList{"plan 1.1 数学 4", "plan 1.1 物理 4", "blocked 教研活动 周明远", "blocked 教研活动 王芳"}
+                << "1.1 班：4 节数学（周明远） + 4 节物理（王芳） + 教研活动（星期三第1-4节、星期四第1-2节）周明远、王芳不上课"
+                   " — 只有 6 个空位排得下，需要 8 个"
+                << QString();
+        }
+        {
+            // At most two a day is ten a week, twelve are needed; his free
+            // Friday evening is beside the point.
+            SolverInput in;
+            in.staff = staff();
+            in.classes << makeClass("1.1", {{kMath, 6, 2}}, {{kMath, kZhou}});
+            in.classes << makeClass("1.2", {{kMath, 6, 2}}, {{kMath, kZhou}});
+            in.teacherRules[foldName(kZhou)].maxPerDay = 2;
+            in.teacherRules[foldName(kZhou)].unavailable = daysOf({5}, 9, 10);
+            QTest::newRow("teacher's most a day")
+                << in << S::Unmet << QStringList{"plan 1.1 数学 6", "plan 1.2 数学 6", "most-a-day 周明远 2"}
+                << "周明远：每天最多 2 节 + 2 个班各 6 节数学 — 一周只有 10 个可用节次，需要 12 个" << QString();
+        }
+        {
+            SolverInput in = fixture("daily maximum too tight");
+            QTest::newRow("subject's most a day")
+                << in << S::Unmet << QStringList{"plan 1.1 数学 6", "per-day 1.1 数学 1"}
+                << "1.1 班：6 节数学（周明远） + 数学每天最多 1 节 — 剩余空位中只排得下 5 节，需要 6 节"
+                << "1.1 班 数学：每天最多 1 节，剩余空位中只排得下 5 节，计划需要 6 节";
+        }
+        {
+            // 王芳 has placed 体育 in both classes on Monday's first period.
+            SolverInput in;
+            in.staff = staff();
+            for (int c = 1; c <= 2; ++c) {
+                ClassInput cls = makeClass(QStringLiteral("1.%1").arg(c), {{kMath, 4, 2}, {sport, 2, 1}},
+                                           {{kMath, kZhou}, {sport, kWang}});
+                cls.week[slotOf(1, 1)] = sport;
+                cls.week[slotOf(2, 3)] = kStudy;
+                in.classes << cls;
+            }
+            QTest::newRow("placed lessons clash")
+                << in << S::NoSolution << QStringList{"placed 1.1 王芳 星期一第1节", "placed 1.2 王芳 星期一第1节"}
+                << "王芳：1.1 班已排的星期一第1节体育 + 1.2 班已排的星期一第1节体育 — 星期一第1节同时有 2 节课"
+                << QString();
+        }
+        {
+            SolverInput in = fixture("each fits, not together");
+            QTest::newRow("only a search shows it")
+                << in << S::NoSolution
+                << QStringList{"plan 1.1 数学 1", "plan 1.1 语文 1", "plan 1.2 数学 1", "plan 1.2 英语 1",
+                               "elsewhere 李华 1", "elsewhere 王芳 1"}
+                << "1.1 班 1 节数学（周明远） + 1.1 班 1 节语文（李华） + 1.2 班 1 节数学（周明远） + 1.2 班 1 节英语（王芳）"
+                   " + 李华在其他班已有的星期一第1节的课 + 王芳在其他班已有的星期一第1节的课 — 试遍所有排法，这些要求无法同时满足"
+                << QString();
+        }
+        {
+            // Something is placed in Monday's period 3, so a class without
+            // holes has periods 1 and 2 taught; 周明远 cannot take period 2.
+            SolverInput in;
+            in.staff = staff();
+            ClassInput cls = makeClass("1.1", {{kMath, 3, 2}}, {{kMath, kZhou}});
+            cls.week[slotOf(1, 3)] = kStudy;
+            cls.noHoles = true;
+            in.classes << cls;
+            in.teacherRules[foldName(kZhou)].unavailable = chosenOf({slotOf(1, 2)});
+            QTest::newRow("no holes")
+                << in << S::NoSolution << QStringList{"plan 1.1 数学 3", "no-holes 1.1", "unavailable 周明远"}
+                << "1.1 班：3 节数学（周明远） + 每天从第1节连着上、不留空节 + 周明远星期一第2节不上课 — 试遍所有排法，这些要求无法同时满足"
+                << QString();
+        }
+        {
+            // Three classes, three slots, three teachers, 李华 at most three
+            // a day: only the weeks where each slot has each teacher once.
+            SolverInput in;
+            in.staff = staff();
+            for (int c = 1; c <= 3; ++c) {
+                ClassInput cls = makeClass(QStringLiteral("1.%1").arg(c), {{kMath, 1, 1}, {kChinese, 1, 1}, {kEnglish, 1, 1}},
+                                           {{kMath, kZhou}, {kChinese, kLi}, {kEnglish, kWang}});
+                onlyEmpty(cls, {slotOf(1, 1), slotOf(1, 2), slotOf(1, 3)});
+                cls.noHoles = true;
+                in.classes << cls;
+            }
+            in.teacherRules[foldName(kZhou)].unavailable = daysOf({2});
+            in.teacherRules[foldName(kLi)].maxPerDay = 3;
+            QTest::newRow("tight but possible") << in << S::Proposed << QStringList{} << QString() << QString();
+        }
+    }
+
+    void conflicts()
+    {
+        QFETCH(SolverInput, in);
+        QFETCH(SolveResult::Status, status);
+        QFETCH(QStringList, requirements);
+        QFETCH(QString, sentence);
+        QFETCH(QString, shown);
+        const SolveResult result = solve(in);
+        QCOMPARE(result.status, status);
+        // Without a search, what counting shows and nothing else.
+        QStringList quick, reasons;
+        for (const Unmet &u : quickChecks(in))
+            quick << u.reason;
+        for (const Unmet &u : result.unmet)
+            reasons << u.reason;
+        const bool searched = status == SolveResult::Status::Proposed || sentence.endsWith(QStringLiteral("无法同时满足"));
+        QCOMPARE(quick, searched ? QStringList{} : reasons);
+        if (status == SolveResult::Status::Proposed) {
+            QVERIFY(result.conflicts.isEmpty());
+            const ProposalCheck check = checkProposal(in, result.proposals);
+            QCOMPARE(check.clashes, 0);
+            QCOMPARE(check.unmet, 0);
+            QCOMPARE(check.rulesBroken, 0);
+            return;
+        }
+        QVERIFY(result.proposals.isEmpty());
+        QCOMPARE(result.conflicts.size(), 1);
+        QStringList said;
+        for (const Requirement &r : result.conflicts.first().requirements)
+            said << keyOf(r);
+        said.sort();
+        requirements.sort();
+        QCOMPARE(said, requirements);
+        QCOMPARE(result.conflicts.first().sentence, sentence);
+        QCOMPARE(result.unmetText(), shown.isEmpty() ? sentence : shown);
     }
 
     // Too little room for a teacher's lessons under their own rules: the

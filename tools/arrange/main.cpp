@@ -5,7 +5,8 @@
 //   tarnwell-arrange FOLDER --scope school|grade N|class G.C [--limit SECONDS]
 //
 // Prints the week's cost; exits 0 when a week was written (or nothing was
-// left to fill), 1 when none was, 2 for a wrong command line.
+// left to fill), 1 when none was (saying why no week exists, or that the
+// time ran out without showing it), 2 for a wrong command line.
 
 #include "data/AppFolder.h"
 #include "data/Connection.h"
@@ -119,8 +120,11 @@ int main(int argc, char *argv[])
         options.timeLimitMs = limitMs;
         const planning::SolveResult result = planning::solve(input, options);
         using Status = planning::SolveResult::Status;
+        // Out of time is not the same as impossible: only a proof is called so.
         if (result.status == Status::TimedOut || result.status == Status::Cancelled)
-            return fail(QStringLiteral("%1 秒内没有找到完整的方案，数据库没有改动。").arg(limitMs / 1000.0));
+            return fail(QStringLiteral("%1 秒内没有找到完整的方案，也没有查出排不下的原因（不一定排不下），"
+                                       "数据库没有改动。可以用 --limit 放宽时限再试。")
+                            .arg(limitMs / 1000.0));
         if (!result.proposed())
             return fail(QStringLiteral("课时计划排不下，数据库没有改动：\n") + result.unmetText());
         if (result.placedCount() == 0) {
