@@ -5,6 +5,7 @@
 #include "data/Recordset.h"
 #include "data/Transaction.h"
 #include "data/Week.h"
+#include "domain/ClassArrangement.h"
 #include "domain/School.h"
 #include "domain/TeacherWeek.h"
 
@@ -94,10 +95,17 @@ QString coverKindText(CoverKind kind)
         return QStringLiteral("自习");
     case CoverKind::Merged:
         return QStringLiteral("合班");
+    case CoverKind::Swap:
+        return QStringLiteral("调课");
     case CoverKind::Teacher:
         break;
     }
     return QStringLiteral("代课");
+}
+
+QString coverText(const Assignment &a)
+{
+    return a.kind == CoverKind::Teacher || a.kind == CoverKind::Swap ? a.coverTeacher : coverKindText(a.kind);
 }
 
 bool Absence::covers(const QDate &date, int period) const
@@ -252,15 +260,20 @@ QList<Suggestion> CoverStore::suggestions(const OpenLesson &open, int dailyMaxim
             if (absence.covers(open.date, lesson.period))
                 away.insert(domain::nameKey(absence.teacher));
         }
+        // A swap is no cover (the teacher teaches their own lesson at
+        // another time) but keeps them busy at its period.
         db::Recordset rs = m_connection.Execute(
-            QStringLiteral("select ccover, ddate, itimen from coverassign where ikind = 0 and ddate >= ? and ddate <= ?"
-                           " order by iid"),
+            QStringLiteral("select ccover, ddate, itimen, ikind from coverassign where ikind in (0, 3)"
+                           " and ddate >= ? and ddate <= ? order by iid"),
             {dateText(std::min(since, open.date)), dateText(open.date)});
         for (; !rs.eof(); rs.MoveNext()) {
             const QString teacher = domain::nameKey(rs.text(0));
-            ++coversSoFar[teacher];
+            const bool cover = rs.value(3).toInt() == int(CoverKind::Teacher);
+            if (cover)
+                ++coversSoFar[teacher];
             if (rs.text(1) == dateText(open.date)) {
-                ++coversToday[teacher];
+                if (cover)
+                    ++coversToday[teacher];
                 if (rs.value(2).toInt() == lesson.period)
                     busy.insert(teacher);
             }
@@ -311,7 +324,15 @@ std::optional<Assignment> CoverStore::assignmentOf(const OpenLesson &open) const
         {dateText(open.date), open.lesson.period, domain::normalizedCode(open.lesson.classCode)});
     if (rs.eof())
         return std::nullopt;
-    return cover::assignmentOf(rs);
+    const Assignment found = cover::assignmentOf(rs);
+    if (found.kind == CoverKind::Swap) {
+        // With the lesson it was swapped with.
+        for (const Assignment &a : assignments(open.date, open.date)) {
+            if (a.id == found.id)
+                return a;
+        }
+    }
+    return found;
 }
 
 Assignment CoverStore::assign(const OpenLesson &open, CoverKind kind, const QString &typedTeacher, const QString &note)
@@ -326,26 +347,12 @@ Assignment CoverStore::assign(const OpenLesson &open, CoverKind kind, const QStr
         throw CoverTaken(open, m_connection.filePath());
     if (kind == CoverKind::Teacher) {
         // Checked again under the lock: the suggestions were read before.
-        const clashes::Clashes clashes(m_connection);
-        if (!clashes.isOnStaff(teacher))
-            throw CoverRefused(QStringLiteral("教师名单中没有“%1”。").arg(teacher));
-        const QList<domain::Lesson> teaching = clashes.elsewhere(teacher, open.lesson.weekday, open.lesson.period, {});
-        if (!teaching.isEmpty())
-            throw CoverRefused(clashes::Clashes::describe(teacher, teaching) + QStringLiteral("，不能代课。"));
-        for (const Absence &absence : absences(open.date, open.date)) {
-            if (domain::nameKey(absence.teacher) == domain::nameKey(teacher) && absence.covers(open.date, open.lesson.period))
-                throw CoverRefused(QStringLiteral("%1 此时请假（%2），不能代课。").arg(teacher, absence.reason));
-        }
-        const int covering = m_connection
-                                 .Execute(QStringLiteral("select count(*) from coverassign where ccover = ? and ddate = ?"
-                                                         " and itimen = ?"),
-                                          {teacher, dateText(open.date), open.lesson.period})
-                                 .value(0)
-                                 .toInt();
-        if (covering > 0)
-            throw CoverRefused(QStringLiteral("%1 此时已在代另一节课，不能代课。").arg(teacher));
+        const QString why = whyNotFree(teacher, open.date, open.lesson.weekday, open.lesson.period,
+                                       QStringLiteral("此时"));
+        if (!why.isEmpty())
+            throw CoverRefused(why);
     }
-    Assignment a{0, open, kind, teacher, note.trimmed()};
+    Assignment a{0, open, kind, teacher, note.trimmed(), 0, 0};
     a.open.lesson.classCode = domain::normalizedCode(open.lesson.classCode);
     m_connection.Execute(
         QStringLiteral("insert into coverassign (ddate, itimew, itimen, cclasscode, csjname, cabsent, ikind, ccover, cnote)"
@@ -353,6 +360,122 @@ Assignment CoverStore::assign(const OpenLesson &open, CoverKind kind, const QStr
         {dateText(open.date), open.lesson.weekday, open.lesson.period, a.open.lesson.classCode, open.lesson.subject,
          open.lesson.teacher, int(kind), teacher, a.note});
     a.id = m_connection.session().lastInsertId();
+    transaction.commit();
+    return a;
+}
+
+QString CoverStore::whyNotFree(const QString &teacher, const QDate &date, int weekday, int period,
+                              const QString &when) const
+{
+    const clashes::Clashes clashes(m_connection);
+    if (!clashes.isOnStaff(teacher))
+        return QStringLiteral("教师名单中没有“%1”。").arg(teacher);
+    const QString tail = when == QStringLiteral("此时") ? QStringLiteral("，不能代课。") : QStringLiteral("。");
+    const QList<domain::Lesson> teaching = clashes.elsewhere(teacher, weekday, period, {});
+    if (!teaching.isEmpty()) {
+        if (when == QStringLiteral("此时"))
+            return clashes::Clashes::describe(teacher, teaching) + tail;
+        return QStringLiteral("%1 %2有课（%3）").arg(teacher, when, clashes::Clashes::lessonsText(teaching)) + tail;
+    }
+    for (const Absence &absence : absences(date, date)) {
+        if (domain::nameKey(absence.teacher) == domain::nameKey(teacher) && absence.covers(date, period))
+            return QStringLiteral("%1 %2请假（%3）").arg(teacher, when, absence.reason) + tail;
+    }
+    const int covering = m_connection
+                             .Execute(QStringLiteral("select count(*) from coverassign where ccover = ? and ddate = ?"
+                                                     " and itimen = ?"),
+                                      {teacher, dateText(date), period})
+                             .value(0)
+                             .toInt();
+    if (covering > 0)
+        return QStringLiteral("%1 %2已在代另一节课").arg(teacher, when) + tail;
+    return {};
+}
+
+SwapOption CoverStore::lessonOfClass(const OpenLesson &open, int period) const
+{
+    SwapOption option;
+    option.period = period;
+    if (!week::isPeriod(period))
+        return option;
+    const domain::ClassArrangement arrangement(m_connection);
+    const QString code = domain::normalizedCode(open.lesson.classCode);
+    option.subject = arrangement.subjectOf(code, week::slotOf(open.lesson.weekday, period)).trimmed();
+    if (!option.subject.isEmpty())
+        option.teacher = arrangement.teacherOf(code, option.subject).trimmed();
+    return option;
+}
+
+QList<SwapOption> CoverStore::swapOptions(const OpenLesson &open) const
+{
+    QList<SwapOption> options;
+    if (!hasTables())
+        return options;
+    const domain::Lesson &lesson = open.lesson;
+    const QString absentKey = domain::nameKey(lesson.teacher);
+    const domain::ClassArrangement arrangement(m_connection);
+    const QString code = domain::normalizedCode(lesson.classCode);
+    const domain::ClassWeek week = arrangement.weekOf(code);
+    for (int period = 1; period <= week::kPeriods; ++period) {
+        if (period == lesson.period)
+            continue;
+        SwapOption option{period, week[week::slotOf(lesson.weekday, period)].trimmed(), {}};
+        if (option.subject.isEmpty())
+            continue;
+        option.teacher = arrangement.teacherOf(code, option.subject).trimmed();
+        if (option.teacher.isEmpty() || domain::nameKey(option.teacher) == absentKey)
+            continue;
+        if (assignmentOf({open.date, domain::Lesson(code, option.subject, lesson.weekday, period, option.teacher)}))
+            continue;
+        if (!whyNotFree(option.teacher, open.date, lesson.weekday, lesson.period, QStringLiteral("第%1节").arg(lesson.period))
+                 .isEmpty()
+            || !whyNotFree(lesson.teacher, open.date, lesson.weekday, period, QStringLiteral("第%1节").arg(period))
+                    .isEmpty())
+            continue;
+        options.append(option);
+    }
+    return options;
+}
+
+Assignment CoverStore::swap(const OpenLesson &open, const SwapOption &with, const QString &note)
+{
+    refuseWithoutTables();
+    const domain::Lesson &lesson = open.lesson;
+    db::Transaction transaction(m_connection);
+    m_connection.session().lockUnit(QStringLiteral("cover"));
+    if (assignmentOf(open))
+        throw CoverTaken(open, m_connection.filePath());
+    // The other lesson as the week holds it now: the option was read before.
+    const SwapOption now = lessonOfClass(open, with.period);
+    if (with.period == lesson.period || now.subject.isEmpty() || now.teacher.isEmpty()
+        || domain::nameKey(now.subject) != domain::nameKey(with.subject)
+        || domain::nameKey(now.teacher) != domain::nameKey(with.teacher)
+        || domain::nameKey(now.teacher) == domain::nameKey(lesson.teacher))
+        throw CoverRefused(QStringLiteral("%1班 第%2节的课已经改动，不能调课。请刷新后再看。")
+                               .arg(lesson.classCode)
+                               .arg(with.period));
+    const QString code = domain::normalizedCode(lesson.classCode);
+    const OpenLesson other{open.date, domain::Lesson(code, now.subject, lesson.weekday, now.period, now.teacher)};
+    if (assignmentOf(other))
+        throw CoverTaken(other, m_connection.filePath());
+    QString why = whyNotFree(now.teacher, open.date, lesson.weekday, lesson.period,
+                             QStringLiteral("第%1节").arg(lesson.period));
+    if (why.isEmpty())
+        why = whyNotFree(lesson.teacher, open.date, lesson.weekday, now.period, QStringLiteral("第%1节").arg(now.period));
+    if (!why.isEmpty())
+        throw CoverRefused(QStringLiteral("不能与第%1节调课：%2").arg(now.period).arg(why));
+
+    const QString statement = QStringLiteral(
+        "insert into coverassign (ddate, itimew, itimen, cclasscode, csjname, cabsent, ikind, ccover, cnote)"
+        " values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Assignment a{0, open, CoverKind::Swap, now.teacher, note.trimmed(), now.period, 0};
+    a.open.lesson.classCode = code;
+    m_connection.Execute(statement, {dateText(open.date), lesson.weekday, lesson.period, code, lesson.subject,
+                                     lesson.teacher, int(CoverKind::Swap), now.teacher, a.note});
+    a.id = m_connection.session().lastInsertId();
+    m_connection.Execute(statement, {dateText(open.date), lesson.weekday, now.period, code, now.subject, now.teacher,
+                                     int(CoverKind::Swap), lesson.teacher, a.note});
+    a.partnerId = m_connection.session().lastInsertId();
     transaction.commit();
     return a;
 }
@@ -370,7 +493,23 @@ void CoverStore::undo(const Assignment &made)
                && domain::nameKey(now.open.lesson.classCode) == domain::nameKey(made.open.lesson.classCode)
                && now.kind == made.kind && domain::nameKey(now.coverTeacher) == domain::nameKey(made.coverTeacher);
     };
-    if (rs.eof() || !same(cover::assignmentOf(rs))) {
+    bool stale = rs.eof() || !same(cover::assignmentOf(rs));
+    if (!stale && made.kind == CoverKind::Swap) {
+        // The swap's other lesson: its teacher took this period, the absent
+        // teacher took theirs.
+        db::Recordset partner =
+            m_connection.Execute(kAssignColumns + QStringLiteral(" where iid = ? order by iid"), {made.partnerId});
+        if (partner.eof())
+            stale = true;
+        else {
+            const Assignment other = cover::assignmentOf(partner);
+            stale = other.kind != CoverKind::Swap || other.open.date != made.open.date
+                    || other.open.lesson.period != made.swapPeriod
+                    || domain::nameKey(other.open.lesson.classCode) != domain::nameKey(made.open.lesson.classCode)
+                    || domain::nameKey(other.coverTeacher) != domain::nameKey(made.open.lesson.teacher);
+        }
+    }
+    if (stale) {
         db::DbError error(db::DbError::Kind::Stale, QStringLiteral("cover changed by another seat"),
                           m_connection.filePath());
         error.setUserMessage(
@@ -378,6 +517,8 @@ void CoverStore::undo(const Assignment &made)
         throw error;
     }
     m_connection.Execute(QStringLiteral("delete * from coverassign where iid = ?"), {made.id});
+    if (made.kind == CoverKind::Swap)
+        m_connection.Execute(QStringLiteral("delete * from coverassign where iid = ?"), {made.partnerId});
     transaction.commit();
 }
 
@@ -391,9 +532,35 @@ QList<Assignment> CoverStore::assignments(const QDate &from, const QDate &to) co
         {dateText(from), dateText(to)});
     for (; !rs.eof(); rs.MoveNext())
         list.append(cover::assignmentOf(rs));
+    pairSwaps(list);
     std::stable_sort(list.begin(), list.end(),
                      [](const Assignment &a, const Assignment &b) { return lessonLess(a.open, b.open); });
     return list;
+}
+
+void CoverStore::pairSwaps(QList<Assignment> &list) const
+{
+    // The two rows of a swap are written one after the other under the
+    // lock: the partner is the row of the same day and class whose teachers
+    // are the other way round, the nearest by id.
+    for (Assignment &a : list) {
+        if (a.kind != CoverKind::Swap)
+            continue;
+        const Assignment *best = nullptr;
+        for (const Assignment &b : std::as_const(list)) {
+            if (b.id == a.id || b.kind != CoverKind::Swap || b.open.date != a.open.date
+                || domain::nameKey(b.open.lesson.classCode) != domain::nameKey(a.open.lesson.classCode)
+                || domain::nameKey(b.coverTeacher) != domain::nameKey(a.open.lesson.teacher)
+                || domain::nameKey(b.open.lesson.teacher) != domain::nameKey(a.coverTeacher))
+                continue;
+            if (!best || std::abs(b.id - a.id) < std::abs(best->id - a.id))
+                best = &b;
+        }
+        if (best) {
+            a.partnerId = best->id;
+            a.swapPeriod = best->open.lesson.period;
+        }
+    }
 }
 
 QList<CoverCount> CoverStore::counts(const QDate &from, const QDate &to) const
@@ -417,6 +584,8 @@ QList<CoverCount> CoverStore::counts(const QDate &from, const QDate &to) const
             entry(staff.text(0));
     }
     for (const Assignment &a : assignments(from, to)) {
+        if (a.kind == CoverKind::Swap)
+            continue;
         ++entry(a.open.lesson.teacher).received;
         if (a.kind == CoverKind::Teacher)
             ++entry(a.coverTeacher).given;
@@ -427,29 +596,6 @@ QList<CoverCount> CoverStore::counts(const QDate &from, const QDate &to) const
             list.append(count);
     }
     return list;
-}
-
-QString coverSheetHtml(const QDate &from, const QDate &to, const QList<Assignment> &covers)
-{
-    const auto esc = [](const QString &text) { return text.toHtmlEscaped(); };
-    const QString days = from == to ? dateText(from) : dateText(from) + QStringLiteral(" 至 ") + dateText(to);
-    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>"
-                                  "<h2 align=\"center\">代课安排表</h2><p align=\"center\">%1</p>"
-                                  "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">"
-                                  "<tr><th>日期</th><th>节次</th><th>班级</th><th>科目</th><th>请假教师</th>"
-                                  "<th>代课教师</th><th>备注</th></tr>")
-                       .arg(esc(days));
-    for (const Assignment &a : covers) {
-        const QString who = a.kind == CoverKind::Teacher ? a.coverTeacher : coverKindText(a.kind);
-        html += QStringLiteral("<tr><td>%1</td><td align=\"center\">%2</td><td>%3</td><td>%4</td><td>%5</td>"
-                               "<td>%6</td><td>%7</td></tr>")
-                    .arg(esc(dateText(a.open.date)), QString::number(a.open.lesson.period), esc(a.open.lesson.classCode),
-                         esc(a.open.lesson.subject), esc(a.open.lesson.teacher), esc(who), esc(a.note));
-    }
-    if (covers.isEmpty())
-        html += QStringLiteral("<tr><td colspan=\"7\" align=\"center\">没有代课</td></tr>");
-    html += QStringLiteral("</table></body></html>");
-    return html;
 }
 
 } // namespace cover
