@@ -199,7 +199,6 @@ void CoverWindow::warn(const QString &what, const db::DbError &error)
 
 bool CoverWindow::ensureTables()
 {
-    CalendarStore(m_connection).refuseOnServer();
     if (m_store.hasTables())
         return true;
     if (shell::MsgBox(this,
