@@ -18,6 +18,8 @@
 
 #include "app/AllWindows.h"
 #include "arrangement/ArrangementWindow.h"
+#include "cover/Cover.h"
+#include "data/Transaction.h"
 #include "data/AppFolder.h"
 #include "data/Connection.h"
 #include "data/Week.h"
@@ -183,6 +185,58 @@ School schoolAt(const QString &folder, const SchoolShape &shape, bool fresh)
     return school;
 }
 
+// The cover tables and a month of covers, once per kept school: a cover for
+// every teacher on one day of March 2027, given by the next on the staff
+// list (the counts read as many rows as the school has teachers).
+void prepareCovers(db::Connection &conn, const School &school)
+{
+    cover::CoverStore store(conn);
+    if (store.hasTables())
+        return;
+    store.createTables();
+    cover::CalendarStore(conn).saveTerm({QDate(2027, 2, 22), QDate(2027, 7, 2), false});
+    db::Transaction transaction(conn);
+    for (qsizetype t = 0; t < school.teachers.size(); ++t) {
+        const QDate day = QDate(2027, 3, 1).addDays(t % 31);
+        conn.Execute(QStringLiteral("insert into coverassign (ddate, itimew, itimen, cclasscode, csjname, cabsent,"
+                                    " ikind, ccover, cnote) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {cover::CalendarStore::dateText(day), day.dayOfWeek(), int(t % 10) + 1,
+                      school.classCodes.at(t % school.classCodes.size()), school.subjects.at(t % school.subjects.size()),
+                      school.teachers.at(t), 0, school.teachers.at((t + 1) % school.teachers.size()), QString()});
+    }
+    transaction.commit();
+}
+
+// 代课安排: a teacher away the whole week of 8 March 2027 (five teaching days):
+// the lessons left open and the ranked substitutes of each, as the window
+// lists them; and the counts of March. The raw side runs the statements a
+// hand-written program would: the teacher's lessons, then for each lesson
+// the staff without a lesson then, the subject's and the class's teachers
+// and the covers so far.
+void measureCover(Table &table, const QString &folder, const School &school, RawSqlite &raw)
+{
+    db::Connection conn;
+    conn.Open(db::windowConnectionString(folder));
+    prepareCovers(conn, school);
+    const cover::CoverStore store(conn);
+    const QString teacher = school.teachers.at(school.teachers.size() / 2);
+    const cover::Absence week{0, teacher, QDate(2027, 3, 8), QDate(2027, 3, 12), {}, QStringLiteral("病假")};
+    // As the window opens on the week: the open lessons listed, the first
+    // chosen and its substitutes ranked.
+    paired(table, "cover: a week's open lessons, the first's suggestions", [&] {
+        const QList<cover::OpenLesson> open = store.openLessons(week);
+        g_sink<int> = int(open.size() + store.suggestions(open.value(0)).size());
+    }, [&] { g_sink<int> = raw.coverWeek(teacher, 5, false); });
+    paired(table, "cover: a week's open lessons, suggestions of each", [&] {
+        int n = 0;
+        for (const cover::OpenLesson &open : store.openLessons(week))
+            n += int(store.suggestions(open).size());
+        g_sink<int> = n;
+    }, [&] { g_sink<int> = raw.coverWeek(teacher, 5, true); });
+    paired(table, "cover: counts of a month", [&] { g_sink<int> = int(store.counts(QDate(2027, 3, 1), QDate(2027, 3, 31)).size()); },
+           [&] { g_sink<int> = raw.coverCounts(QStringLiteral("2027-03-01"), QStringLiteral("2027-03-31")); });
+}
+
 void measure(Table &table, const QString &folder, const School &school, bool withWindows)
 {
     db::setAppFolder(folder);
@@ -252,6 +306,7 @@ void measure(Table &table, const QString &folder, const School &school, bool wit
     paired(table, "class report rows, no table written",
            [&] { g_sink<int> = int(tables.classPeriodRows(nextClass()).size()); },
            [&] { g_sink<int> = raw.classReportRows(nextClass()); });
+    measureCover(table, folder, school, raw);
 
     if (!withWindows)
         return;
