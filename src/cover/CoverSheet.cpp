@@ -69,6 +69,27 @@ QString daysText(const QDate &from, const QDate &to)
                       : CalendarStore::dateText(from) + QStringLiteral(" 至 ") + CalendarStore::dateText(to);
 }
 
+QString dayTitle(const CalendarStore::AsRead &calendar, const QDate &date)
+{
+    static const QStringList kDays = {QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
+                                      QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"),
+                                      QStringLiteral("星期日")};
+    QString title = CalendarStore::dateText(date) + QLatin1Char(' ') + kDays.value(date.dayOfWeek() - 1);
+    for (const SpecialDay &day : calendar.days) {
+        if (day.date != date)
+            continue;
+        title += day.isHoliday() ? QStringLiteral("（放假）")
+                                 : QStringLiteral("（按%1上课）").arg(kDays.value(day.taughtAs - 1));
+    }
+    const int week = CalendarStore::termWeek(calendar.term, date);
+    if (week > 0)
+        title += QStringLiteral(" 第%1周").arg(week);
+    const QString parity = CalendarStore::weekParity(calendar.term, date);
+    if (!parity.isEmpty())
+        title += QLatin1Char(' ') + parity;
+    return title;
+}
+
 exporting::TableData coverSheetTable(const QDate &from, const QDate &to, const QList<Assignment> &covers)
 {
     exporting::TableData table;
@@ -105,9 +126,10 @@ exporting::TableData coverCountsTable(const QDate &from, const QDate &to, const 
     return table;
 }
 
-ListPages coverSheetPages(const QDate &from, const QDate &to, const QList<Assignment> &covers)
+ListPages coverSheetPages(const QDate &from, const QDate &to, const QList<Assignment> &covers, const QString &subtitle)
 {
-    return ListPages(coverSheetTable(from, to, covers), daysText(from, to), {2.4, 1.1, 1.3, 1.6, 2.0, 2.0, 4.2});
+    return ListPages(coverSheetTable(from, to, covers), subtitle.isEmpty() ? daysText(from, to) : subtitle,
+                     {2.4, 1.1, 1.3, 1.6, 2.0, 2.0, 4.2});
 }
 
 ListPages coverCountsPages(const QDate &from, const QDate &to, const QList<CoverCount> &counts)

@@ -22,6 +22,9 @@ exporting::TableData coverCountsTable(const QDate &from, const QDate &to, const 
 
 // "2027-03-01" or "2027-03-01 至 2027-03-05".
 QString daysText(const QDate &from, const QDate &to);
+// One day as the sheet's heading names it from the calendar:
+// "2027-03-06 星期六（按星期五上课） 第2周 双周"; a holiday "（放假）".
+QString dayTitle(const CalendarStore::AsRead &calendar, const QDate &date);
 
 // A list printed on upright A4: the title and the days on the first page,
 // the heading row on every page, the page number at the foot. Laid out in
@@ -60,7 +63,9 @@ private:
 };
 
 // The cover sheet of the days and the counts of the days as printed lists.
-ListPages coverSheetPages(const QDate &from, const QDate &to, const QList<Assignment> &covers);
+// The subtitle, when given, names the days instead of daysText.
+ListPages coverSheetPages(const QDate &from, const QDate &to, const QList<Assignment> &covers,
+                          const QString &subtitle = {});
 ListPages coverCountsPages(const QDate &from, const QDate &to, const QList<CoverCount> &counts);
 
 } // namespace cover

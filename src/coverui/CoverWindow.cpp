@@ -425,7 +425,10 @@ void CoverWindow::refreshCounts()
 std::optional<ListPages> CoverWindow::sheetPages(const QString &failure)
 {
     try {
-        return coverSheetPages(dtFrom->date(), dtTo->date(), m_store.assignments(dtFrom->date(), dtTo->date()));
+        const QDate from = dtFrom->date(), to = dtTo->date();
+        // One day's sheet says which day of the timetable it is.
+        const QString subtitle = from == to ? dayTitle(CalendarStore(m_connection).read(), from) : QString();
+        return coverSheetPages(from, to, m_store.assignments(from, to), subtitle);
     } catch (const db::DbError &error) {
         warn(failure, error);
     }

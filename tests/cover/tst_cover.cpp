@@ -464,6 +464,24 @@ private slots:
         QCOMPARE(school.fixture.scalar("select count(*) from coverassign").toInt(), rows);
     }
 
+    void dayTitles_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("title");
+        // The term starts on Monday 22 February, its weeks alternate.
+        QTest::newRow("an ordinary Monday") << kMonday << "2027-03-01 星期一 第2周 双周";
+        QTest::newRow("a make-up Saturday") << QDate(2027, 3, 6) << "2027-03-06 星期六（按星期五上课） 第2周 双周";
+        QTest::newRow("a holiday") << QDate(2027, 3, 3) << "2027-03-03 星期三（放假） 第2周 双周";
+        QTest::newRow("before the term") << QDate(2027, 2, 1) << "2027-02-01 星期一";
+    }
+    void dayTitles()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, title);
+        School school;
+        QCOMPARE(dayTitle(CalendarStore(school.connection).read(), date), title);
+    }
+
     void listPages_data()
     {
         QTest::addColumn<int>("rows");

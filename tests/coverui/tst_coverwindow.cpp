@@ -161,7 +161,7 @@ private slots:
         QVERIFY(w->exportPdf(pdf));
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains("代课安排表"), qPrintable(text));
-        QVERIFY(text.contains("2027-03-01"));
+        QVERIFY(text.contains("2027-03-01 星期一"));
         for (const QString &word : {QString("1.1"), QString("李老师"), QString("1.2"), QString("王老师"), QString("张老师")})
             QVERIFY2(text.contains(word), qPrintable(word));
 
