@@ -227,6 +227,10 @@ void measureCover(Table &table, const QString &folder, const School &school, Raw
         const QList<cover::OpenLesson> open = store.openLessons(week);
         g_sink<int> = int(open.size() + store.suggestions(open.value(0)).size());
     }, [&] { g_sink<int> = raw.coverWeek(teacher, 5, false); });
+    // Every lesson's substitutes at once: a minute and more a call at 100×
+    // (each lesson reads who is free then from the whole school), so only
+    // on the smaller schools.
+    if (school.teachers.size() <= 3000)
     paired(table, "cover: a week's open lessons, suggestions of each", [&] {
         int n = 0;
         for (const cover::OpenLesson &open : store.openLessons(week))

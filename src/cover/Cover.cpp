@@ -582,34 +582,72 @@ QList<CoverCount> CoverStore::counts(const QDate &from, const QDate &to) const
     QList<CoverCount> list;
     if (!hasTables())
         return list;
+    // Counted by the engine per name as stored, then merged by name key:
+    // a school's month has as many covers as it has teachers, and only the
+    // names that have any are keyed.
     QHash<QString, CoverCount> byKey;
-    QStringList order;
-    const auto entry = [&](const QString &name) -> CoverCount & {
-        const QString key = domain::nameKey(name);
-        if (!byKey.contains(key)) {
-            byKey.insert(key, CoverCount{name.trimmed()});
-            order << key;
+    QHash<QString, QString> keyOfStored; // trimmed name as stored -> key
+    const auto add = [&](const QString &statement, int CoverCount::*field) {
+        db::Recordset rs = m_connection.Execute(statement, {dateText(from), dateText(to)});
+        for (; !rs.eof(); rs.MoveNext()) {
+            const QString name = rs.text(0).trimmed();
+            const QString key = domain::nameKey(name);
+            keyOfStored.insert(name, key);
+            CoverCount &count = byKey[key];
+            if (count.teacher.isEmpty())
+                count.teacher = name;
+            count.*field += rs.value(1).toInt();
         }
-        return byKey[key];
     };
+    add(QStringLiteral("select ccover, count(*) from coverassign where ikind = 0 and ddate >= ? and ddate <= ?"
+                       " group by ccover order by ccover"),
+        &CoverCount::given);
+    add(QStringLiteral("select cabsent, count(*) from coverassign where ikind <> 3 and ddate >= ? and ddate <= ?"
+                       " group by cabsent order by cabsent"),
+        &CoverCount::received);
+    if (byKey.isEmpty())
+        return list;
+
+    QStringList staff;
     {
-        db::Recordset staff = m_connection.Execute(QStringLiteral("select cTrName from teacher order by rowid"));
-        for (; !staff.eof(); staff.MoveNext())
-            entry(staff.text(0));
+        db::Recordset rs = m_connection.Execute(QStringLiteral("select cTrName from teacher order by rowid"));
+        for (; !rs.eof(); rs.MoveNext())
+            staff << rs.text(0).trimmed();
     }
-    for (const Assignment &a : assignments(from, to)) {
-        if (a.kind == CoverKind::Swap)
+    // Most staff names are stored as the covers name them; only when a
+    // counted name is written otherwise (case, width) is every name keyed.
+    QStringList keys(staff.size());
+    QSet<QString> matched;
+    for (qsizetype i = 0; i < staff.size(); ++i) {
+        keys[i] = keyOfStored.value(staff.at(i));
+        if (!keys[i].isEmpty())
+            matched.insert(keys[i]);
+    }
+    if (matched.size() < byKey.size()) {
+        for (qsizetype i = 0; i < staff.size(); ++i) {
+            if (keys[i].isEmpty())
+                keys[i] = domain::nameKey(staff.at(i));
+        }
+    }
+    QSet<QString> listed;
+    for (qsizetype i = 0; i < staff.size(); ++i) {
+        const auto it = byKey.constFind(keys[i]);
+        if (it == byKey.constEnd() || listed.contains(keys[i]))
             continue;
-        ++entry(a.open.lesson.teacher).received;
-        if (a.kind == CoverKind::Teacher)
-            ++entry(a.coverTeacher).given;
+        listed.insert(keys[i]);
+        CoverCount count = *it;
+        count.teacher = staff.at(i);
+        list.append(count);
     }
-    for (const QString &key : std::as_const(order)) {
-        const CoverCount &count = byKey[key];
-        if (count.given > 0 || count.received > 0)
-            list.append(count);
+    // Names no longer on the staff list, by name.
+    QList<CoverCount> others;
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+        if (!listed.contains(it.key()) && !it.value().teacher.isEmpty())
+            others.append(it.value());
     }
-    return list;
+    std::sort(others.begin(), others.end(),
+              [](const CoverCount &a, const CoverCount &b) { return a.teacher < b.teacher; });
+    return list + others;
 }
 
 } // namespace cover

@@ -556,6 +556,24 @@ private slots:
         QCOMPARE(lines.size(), rows + 2); // the last line end
     }
 
+    // A name written otherwise than on the staff list counts for the
+    // teacher on it; one no longer on the list comes after, by name.
+    void countsByTheStaffList()
+    {
+        School school;
+        QVERIFY(school.fixture.exec("insert into teacher values ('Amy Li', null, null)"));
+        const QString insert = "insert into coverassign (ddate, itimew, itimen, cclasscode, csjname, cabsent, ikind,"
+                               " ccover, cnote) values ('2027-03-01', 1, ?, '1.1', '数学', ?, ?, ?, '')";
+        QVERIFY(school.fixture.exec(insert, {1, kZhang, 0, "ａｍｙ ｌｉ "}));
+        QVERIFY(school.fixture.exec(insert, {2, kZhang, 0, "AMY LI"}));
+        QVERIFY(school.fixture.exec(insert, {3, "离职老师", 1, ""}));
+        QVERIFY(school.fixture.exec(insert, {4, kZhang, 0, "丁老师"}));
+        QVERIFY(school.fixture.exec(insert, {5, kZhang, 3, "王老师"}));
+        CoverStore store(school.connection);
+        QCOMPARE(store.counts(kMonday, kMonday),
+                 (QList<CoverCount>{{kZhang, 0, 3}, {"Amy Li", 2, 0}, {"丁老师", 1, 0}, {"离职老师", 0, 1}}));
+    }
+
     void undoTakesBackWhatThisSeatRecorded()
     {
         School school;
