@@ -230,13 +230,14 @@ void measureCover(Table &table, const QString &folder, const School &school, Raw
     // Every lesson's substitutes at once: a minute and more a call at 100×
     // (each lesson reads who is free then from the whole school), so only
     // on the smaller schools.
-    if (school.teachers.size() <= 3000)
-    paired(table, "cover: a week's open lessons, suggestions of each", [&] {
-        int n = 0;
-        for (const cover::OpenLesson &open : store.openLessons(week))
-            n += int(store.suggestions(open).size());
-        g_sink<int> = n;
-    }, [&] { g_sink<int> = raw.coverWeek(teacher, 5, true); });
+    if (school.teachers.size() <= 3000) {
+        paired(table, "cover: a week's open lessons, suggestions of each", [&] {
+            int n = 0;
+            for (const cover::OpenLesson &open : store.openLessons(week))
+                n += int(store.suggestions(open).size());
+            g_sink<int> = n;
+        }, [&] { g_sink<int> = raw.coverWeek(teacher, 5, true); });
+    }
     paired(table, "cover: counts of a month", [&] { g_sink<int> = int(store.counts(QDate(2027, 3, 1), QDate(2027, 3, 31)).size()); },
            [&] { g_sink<int> = raw.coverCounts(QStringLiteral("2027-03-01"), QStringLiteral("2027-03-31")); });
 }

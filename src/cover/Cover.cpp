@@ -423,7 +423,7 @@ SwapOption CoverStore::lessonOfClass(const OpenLesson &open, int period) const
 QList<SwapOption> CoverStore::swapOptions(const OpenLesson &open) const
 {
     QList<SwapOption> options;
-    if (!hasTables())
+    if (!hasTables() || assignmentOf(open))
         return options;
     const domain::Lesson &lesson = open.lesson;
     const QString absentKey = domain::nameKey(lesson.teacher);

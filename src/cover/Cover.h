@@ -158,8 +158,8 @@ public:
     Assignment assign(const OpenLesson &open, CoverKind kind, const QString &coverTeacher = {},
                       const QString &note = {});
     // The open lesson's class's other lessons that day it can be swapped
-    // with, by period: not the absent teacher's, not covered or swapped
-    // already; the other teacher without a lesson, absence or cover at the
+    // with, by period (none once the open lesson is covered): not the
+    // absent teacher's, not covered or swapped already; the other teacher without a lesson, absence or cover at the
     // open lesson's period, the absent teacher without one at theirs.
     QList<SwapOption> swapOptions(const OpenLesson &open) const;
     // Records the swap with the option as read, one transaction under the

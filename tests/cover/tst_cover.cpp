@@ -354,6 +354,7 @@ private slots:
         QTest::newRow("the other teacher covering then") << QList<int>{1} << "王 covers 孙" << "";
         QTest::newRow("the absent teacher covering at period 2") << QList<int>{1} << "张 covers at 2" << "";
         QTest::newRow("the other lesson covered already") << QList<int>{1} << "语文 covered" << "";
+        QTest::newRow("the open lesson covered already") << QList<int>{1} << "数学 covered" << "";
     }
     void swapOptions()
     {
@@ -374,6 +375,8 @@ private slots:
             store.recordAbsence({0, "钱老师", kMonday, kMonday, {2}, "培训"});
             store.assign({kMonday, domain::Lesson("2.1", "物理", 1, 2, "钱老师")}, CoverKind::Teacher, kZhang);
         }
+        if (setup == "数学 covered")
+            store.assign(mondayFirst(), CoverKind::Merged);
         if (setup == "语文 covered") {
             store.recordAbsence({0, "王老师", kMonday, kMonday, {2}, "事假"});
             store.assign({kMonday, domain::Lesson("1.1", "语文", 1, 2, "王老师")}, CoverKind::StudyHall);
