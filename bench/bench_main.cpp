@@ -5,6 +5,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tarnwell-bench [--quick] [--fresh] [--no-x100]
 //   tarnwell-bench --data-only     the data layer's rows alone: no windows, no real program, no X server
+//   tarnwell-bench --cover-only    代课安排's rows alone, likewise
 //
 // Paired: each round times the program's path and then the raw one (the
 // order turning every round), so both see the same machine; a row shows the
@@ -407,10 +408,11 @@ int main(int argc, char *argv[])
     shell::setUi(&g_ui);
     registerAllWindows(shell::forms());
 
-    bool quick = false, fresh = false, huge = true, realOnly = false, dataOnly = false;
+    bool quick = false, fresh = false, huge = true, realOnly = false, dataOnly = false, coverOnly = false;
     for (int i = 1; i < argc; ++i) {
         realOnly |= std::strcmp(argv[i], "--real-only") == 0;
         dataOnly |= std::strcmp(argv[i], "--data-only") == 0;
+        coverOnly |= std::strcmp(argv[i], "--cover-only") == 0;
         quick |= std::strcmp(argv[i], "--quick") == 0;
         fresh |= std::strcmp(argv[i], "--fresh") == 0;
         huge &= std::strcmp(argv[i], "--no-x100") != 0;
@@ -438,10 +440,14 @@ int main(int argc, char *argv[])
         const QString folder = QDir(root).filePath(QString::fromLatin1(size.folder));
         const School school = schoolAt(folder, size.shape, fresh);
         Table table{size.label, {}, {}};
-        if (!realOnly)
+        if (coverOnly) {
+            RawSqlite raw(db::databaseFilePath(folder));
+            measureCover(table, folder, school, raw);
+        } else if (!realOnly) {
             measure(table, folder, school, !dataOnly);
-        if (dataOnly) {
-            table.real.note = QStringLiteral("not measured (--data-only)");
+        }
+        if (dataOnly || coverOnly) {
+            table.real.note = QStringLiteral("not measured (--data-only, --cover-only)");
         } else {
             std::fprintf(stderr, "  the real program...\n");
             table.real = measureRealProgram(QCoreApplication::applicationDirPath(), folder);
