@@ -189,6 +189,12 @@ private slots:
             auto &q = viewer->run(QStringLiteral("select * from teacher"));
             QVERIFY(q.next());
             QVERIFY_THROWS_EXCEPTION(pg::PgError, viewer->run(QStringLiteral("update teacher set cTrAge = ?"), {QStringLiteral("1")}));
+            // The covers read, not written.
+            auto &covers = viewer->run(QStringLiteral("select count(*) from coverassign"));
+            QVERIFY(covers.next());
+            covers.finish();
+            QVERIFY_THROWS_EXCEPTION(pg::PgError, viewer->run(QStringLiteral("insert into coverabsence (cteacher) values (?)"),
+                                                              {QStringLiteral("林")}));
             try {
                 viewer->run(QStringLiteral("delete * from tempTT"));
                 QFAIL("the viewer emptied a table");

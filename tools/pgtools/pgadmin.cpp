@@ -2,7 +2,8 @@
 //
 //   tarnwell-pgadmin create "CONNINFO"               the six tables in an empty database (and the
 //                                                    school calendar's and the covers', as update)
-//   tarnwell-pgadmin look-only-role "CONNINFO" ROLE  a role that may read the school, not change it
+//   tarnwell-pgadmin look-only-role "CONNINFO" ROLE  a role that may read the school (its calendar and
+//                                                    covers too), not change it
 //   tarnwell-pgadmin update "CONNINFO"               a school made by an older version brought up to date,
 //                                                    the calendar's and the covers' tables added
 //   tarnwell-pgadmin check "CONNINFO"                what a seat would be told at start-up
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
         if (command == QLatin1String("look-only-role") && args.size() == 3) {
             auto session = pg::PgSession::open(conninfo);
             pg::verifyServerSchema(*session);
+            addCalendarAndCoverTables(args.at(1));
             const QStringList left = pg::createLookOnlyRole(*session, args.at(2));
             std::printf("role %s may read the school on %s and change nothing;\n"
                         "give it a password with: psql -c '\\password %s'\n",
