@@ -210,6 +210,19 @@ private slots:
         w->cboCountRange->setCurrentText("本月");
         QCOMPARE(w->lblCounts->text(), "2027-03-01 至 2027-03-31 代课统计：");
         QCOMPARE(rowTexts(w->lstCounts), (QStringList{"张老师|0|1", "李老师|1|0"}));
+        // 本学期 is the month while no term is set, then the term.
+        w->cboCountRange->setCurrentText("本学期");
+        QCOMPARE(w->lblCounts->text(), "2027-03-01 至 2027-03-31 代课统计：");
+        {
+            db::Connection other;
+            other.Open(db::windowConnectionString(fixture.folder()));
+            cover::CalendarStore(other).saveTerm({QDate(2027, 2, 22), QDate(2027, 7, 2), false});
+        }
+        w->cboCountRange->setCurrentText("本月");
+        w->cboCountRange->setCurrentText("本学期");
+        QCOMPARE(w->lblCounts->text(), "2027-02-22 至 2027-07-02 代课统计：");
+        QCOMPARE(rowTexts(w->lstCounts), (QStringList{"张老师|0|1", "李老师|1|0"}));
+        w->cboCountRange->setCurrentText("本月");
 
         QTemporaryDir dir;
         const QString csv = dir.filePath("代课单.csv");
