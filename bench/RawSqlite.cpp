@@ -7,6 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -284,4 +288,115 @@ void RawSqlite::fillTeacherReport(const QString &name)
     }
     exec("COMMIT");
     exec("PRAGMA synchronous=FULL");
+}
+
+namespace {
+
+QString columnText(sqlite3_stmt *stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)));
+}
+
+} // namespace
+
+int RawSqlite::coverWeek(const QString &teacher, int days, bool eachLesson)
+{
+    if (!m_busyAt) {
+        m_busyAt = prepare("select distinct tc.cteacher from classarray ca join trclass tc on tc.cclasscode = ca.cclasscode"
+                           " and tc.csubject = ca.csjname where ca.itimew = ? and ca.itimen = ?");
+        m_staff = prepare("select cTrName from teacher order by rowid");
+        m_bySubject = prepare("select cteacher from trclass where csubject = ?");
+        m_byClass = prepare("select cteacher from trclass where cclasscode = ?");
+        m_coversSince = prepare("select ccover, count(*) from coverassign where ikind = 0 and ddate >= ? group by ccover");
+    }
+    struct Open
+    {
+        QString code, subject;
+        int weekday, period;
+    };
+    QList<Open> open;
+    bindText(m_lessons, 1, teacher);
+    bindText(m_lessons, 2, teacher);
+    while (sqlite3_step(m_lessons) == SQLITE_ROW) {
+        const int weekday = sqlite3_column_int(m_lessons, 2);
+        if (weekday >= 1 && weekday <= days)
+            open.append({columnText(m_lessons, 0), columnText(m_lessons, 1), weekday, sqlite3_column_int(m_lessons, 3)});
+    }
+    sqlite3_reset(m_lessons);
+    std::sort(open.begin(), open.end(), [](const Open &a, const Open &b) {
+        return a.weekday != b.weekday ? a.weekday < b.weekday : a.period < b.period;
+    });
+    QHash<QString, int> covers;
+    bindText(m_coversSince, 1, QStringLiteral("2027-02-22"));
+    while (sqlite3_step(m_coversSince) == SQLITE_ROW)
+        covers.insert(columnText(m_coversSince, 0), sqlite3_column_int(m_coversSince, 1));
+    sqlite3_reset(m_coversSince);
+    int suggestions = 0;
+    for (const Open &lesson : open) {
+        QSet<QString> busy, subject, cls;
+        sqlite3_bind_int(m_busyAt, 1, lesson.weekday);
+        sqlite3_bind_int(m_busyAt, 2, lesson.period);
+        while (sqlite3_step(m_busyAt) == SQLITE_ROW)
+            busy.insert(columnText(m_busyAt, 0));
+        sqlite3_reset(m_busyAt);
+        bindText(m_bySubject, 1, lesson.subject);
+        while (sqlite3_step(m_bySubject) == SQLITE_ROW)
+            subject.insert(columnText(m_bySubject, 0));
+        sqlite3_reset(m_bySubject);
+        bindText(m_byClass, 1, lesson.code);
+        while (sqlite3_step(m_byClass) == SQLITE_ROW)
+            cls.insert(columnText(m_byClass, 0));
+        sqlite3_reset(m_byClass);
+        struct Candidate
+        {
+            QString name;
+            bool subject, cls;
+            int covers;
+        };
+        QList<Candidate> ranked;
+        while (sqlite3_step(m_staff) == SQLITE_ROW) {
+            const QString name = columnText(m_staff, 0);
+            if (name != teacher && !busy.contains(name))
+                ranked.append({name, subject.contains(name), cls.contains(name), covers.value(name)});
+        }
+        sqlite3_reset(m_staff);
+        std::stable_sort(ranked.begin(), ranked.end(), [](const Candidate &a, const Candidate &b) {
+            if (a.subject != b.subject)
+                return a.subject;
+            if (a.cls != b.cls)
+                return a.cls;
+            return a.covers < b.covers;
+        });
+        suggestions += int(ranked.size());
+        if (!eachLesson)
+            break;
+    }
+    return suggestions + int(open.size());
+}
+
+int RawSqlite::coverCounts(const QString &from, const QString &to)
+{
+    if (!m_given) {
+        m_given = prepare("select ccover, count(*) from coverassign where ikind = 0 and ddate >= ? and ddate <= ?"
+                          " group by ccover");
+        m_received = prepare("select cabsent, count(*) from coverassign where ikind <> 3 and ddate >= ? and ddate <= ?"
+                             " group by cabsent");
+        if (!m_staff)
+            m_staff = prepare("select cTrName from teacher order by rowid");
+    }
+    QHash<QString, int> given, received;
+    for (auto [stmt, into] : {std::pair{m_given, &given}, std::pair{m_received, &received}}) {
+        bindText(stmt, 1, from);
+        bindText(stmt, 2, to);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            into->insert(columnText(stmt, 0), sqlite3_column_int(stmt, 1));
+        sqlite3_reset(stmt);
+    }
+    int rows = 0;
+    while (sqlite3_step(m_staff) == SQLITE_ROW) {
+        const QString name = columnText(m_staff, 0);
+        rows += given.contains(name) || received.contains(name);
+    }
+    sqlite3_reset(m_staff);
+    return rows;
 }

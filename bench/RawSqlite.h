@@ -35,6 +35,14 @@ public:
     int classReportRows(const QString &code);
     int teacherReportRows(const QString &name);
 
+    // 代课安排 by hand: the teacher's lessons on the weekdays 1..days, then
+    // for each the staff without a lesson then, ranked by teaching the
+    // subject, the class, and the covers given since the term began. The
+    // suggestions counted.
+    int coverWeek(const QString &teacher, int days, bool eachLesson);
+    // Covers given and received per teacher over the dates; rows counted.
+    int coverCounts(const QString &from, const QString &to);
+
 private:
     sqlite3_stmt *prepare(const QByteArray &sql);
     void exec(const char *sql);
@@ -47,4 +55,7 @@ private:
     sqlite3_stmt *m_subjects, *m_teacherOf, *m_subjectOf, *m_deleteTeachers, *m_insertTeacher, *m_deleteSlots,
         *m_insertSlot, *m_teachersOfClass, *m_slotsOfClass, *m_lessons, *m_deleteCT, *m_classRows, *m_insertCT, *m_deleteTT, *m_teacherRows, *m_insertTT;
     QByteArray m_scratch;
+    // Prepared when first used: the cover tables come after the school.
+    sqlite3_stmt *m_busyAt = nullptr, *m_staff = nullptr, *m_bySubject = nullptr, *m_byClass = nullptr,
+                 *m_coversSince = nullptr, *m_given = nullptr, *m_received = nullptr;
 };

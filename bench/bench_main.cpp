@@ -5,6 +5,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tarnwell-bench [--quick] [--fresh] [--no-x100]
 //   tarnwell-bench --data-only     the data layer's rows alone: no windows, no real program, no X server
+//   tarnwell-bench --cover-only    代课安排's rows alone, likewise
 //
 // Paired: each round times the program's path and then the raw one (the
 // order turning every round), so both see the same machine; a row shows the
@@ -18,6 +19,8 @@
 
 #include "app/AllWindows.h"
 #include "arrangement/ArrangementWindow.h"
+#include "cover/Cover.h"
+#include "data/Transaction.h"
 #include "data/AppFolder.h"
 #include "data/Connection.h"
 #include "data/Week.h"
@@ -183,6 +186,63 @@ School schoolAt(const QString &folder, const SchoolShape &shape, bool fresh)
     return school;
 }
 
+// The cover tables and a month of covers, once per kept school: a cover for
+// every teacher on one day of March 2027, given by the next on the staff
+// list (the counts read as many rows as the school has teachers).
+void prepareCovers(db::Connection &conn, const School &school)
+{
+    cover::CoverStore store(conn);
+    if (store.hasTables())
+        return;
+    store.createTables();
+    cover::CalendarStore(conn).saveTerm({QDate(2027, 2, 22), QDate(2027, 7, 2), false});
+    db::Transaction transaction(conn);
+    for (qsizetype t = 0; t < school.teachers.size(); ++t) {
+        const QDate day = QDate(2027, 3, 1).addDays(t % 31);
+        conn.Execute(QStringLiteral("insert into coverassign (ddate, itimew, itimen, cclasscode, csjname, cabsent,"
+                                    " ikind, ccover, cnote) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {cover::CalendarStore::dateText(day), day.dayOfWeek(), int(t % 10) + 1,
+                      school.classCodes.at(t % school.classCodes.size()), school.subjects.at(t % school.subjects.size()),
+                      school.teachers.at(t), 0, school.teachers.at((t + 1) % school.teachers.size()), QString()});
+    }
+    transaction.commit();
+}
+
+// 代课安排: a teacher away the whole week of 8 March 2027 (five teaching days):
+// the lessons left open and the ranked substitutes of each, as the window
+// lists them; and the counts of March. The raw side runs the statements a
+// hand-written program would: the teacher's lessons, then for each lesson
+// the staff without a lesson then, the subject's and the class's teachers
+// and the covers so far.
+void measureCover(Table &table, const QString &folder, const School &school, RawSqlite &raw)
+{
+    db::Connection conn;
+    conn.Open(db::windowConnectionString(folder));
+    prepareCovers(conn, school);
+    const cover::CoverStore store(conn);
+    const QString teacher = school.teachers.at(school.teachers.size() / 2);
+    const cover::Absence week{0, teacher, QDate(2027, 3, 8), QDate(2027, 3, 12), {}, QStringLiteral("病假")};
+    // As the window opens on the week: the open lessons listed, the first
+    // chosen and its substitutes ranked.
+    paired(table, "cover: a week's open lessons, the first's suggestions", [&] {
+        const QList<cover::OpenLesson> open = store.openLessons(week);
+        g_sink<int> = int(open.size() + store.suggestions(open.value(0)).size());
+    }, [&] { g_sink<int> = raw.coverWeek(teacher, 5, false); });
+    // Every lesson's substitutes at once: a minute and more a call at 100×
+    // (each lesson reads who is free then from the whole school), so only
+    // on the smaller schools.
+    if (school.teachers.size() <= 3000) {
+        paired(table, "cover: a week's open lessons, suggestions of each", [&] {
+            int n = 0;
+            for (const cover::OpenLesson &open : store.openLessons(week))
+                n += int(store.suggestions(open).size());
+            g_sink<int> = n;
+        }, [&] { g_sink<int> = raw.coverWeek(teacher, 5, true); });
+    }
+    paired(table, "cover: counts of a month", [&] { g_sink<int> = int(store.counts(QDate(2027, 3, 1), QDate(2027, 3, 31)).size()); },
+           [&] { g_sink<int> = raw.coverCounts(QStringLiteral("2027-03-01"), QStringLiteral("2027-03-31")); });
+}
+
 void measure(Table &table, const QString &folder, const School &school, bool withWindows)
 {
     db::setAppFolder(folder);
@@ -252,6 +312,7 @@ void measure(Table &table, const QString &folder, const School &school, bool wit
     paired(table, "class report rows, no table written",
            [&] { g_sink<int> = int(tables.classPeriodRows(nextClass()).size()); },
            [&] { g_sink<int> = raw.classReportRows(nextClass()); });
+    measureCover(table, folder, school, raw);
 
     if (!withWindows)
         return;
@@ -347,10 +408,11 @@ int main(int argc, char *argv[])
     shell::setUi(&g_ui);
     registerAllWindows(shell::forms());
 
-    bool quick = false, fresh = false, huge = true, realOnly = false, dataOnly = false;
+    bool quick = false, fresh = false, huge = true, realOnly = false, dataOnly = false, coverOnly = false;
     for (int i = 1; i < argc; ++i) {
         realOnly |= std::strcmp(argv[i], "--real-only") == 0;
         dataOnly |= std::strcmp(argv[i], "--data-only") == 0;
+        coverOnly |= std::strcmp(argv[i], "--cover-only") == 0;
         quick |= std::strcmp(argv[i], "--quick") == 0;
         fresh |= std::strcmp(argv[i], "--fresh") == 0;
         huge &= std::strcmp(argv[i], "--no-x100") != 0;
@@ -378,10 +440,14 @@ int main(int argc, char *argv[])
         const QString folder = QDir(root).filePath(QString::fromLatin1(size.folder));
         const School school = schoolAt(folder, size.shape, fresh);
         Table table{size.label, {}, {}};
-        if (!realOnly)
+        if (coverOnly) {
+            RawSqlite raw(db::databaseFilePath(folder));
+            measureCover(table, folder, school, raw);
+        } else if (!realOnly) {
             measure(table, folder, school, !dataOnly);
-        if (dataOnly) {
-            table.real.note = QStringLiteral("not measured (--data-only)");
+        }
+        if (dataOnly || coverOnly) {
+            table.real.note = QStringLiteral("not measured (--data-only, --cover-only)");
         } else {
             std::fprintf(stderr, "  the real program...\n");
             table.real = measureRealProgram(QCoreApplication::applicationDirPath(), folder);

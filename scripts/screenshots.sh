@@ -53,7 +53,7 @@ import time
 
 sys.path.insert(0, os.environ['TARNWELL_E2E'])
 import pyatspi
-from accessible import (Program, children, click, descendants, do_action, showing, find, key, pick, press, text_of,
+from accessible import (Program, children, click, combo_items, descendants, do_action, showing, find, key, pick, press, text_of,
                         type_into, wait_for)
 
 app, shots = sys.argv[1], sys.argv[2]
@@ -331,6 +331,26 @@ press(find(grid, 'push button', '放弃方案(D)'))
 close('年级课表')
 close('课时设置')
 close('课程安排')
+# 代课安排: 林书言 away in periods 1 and 3 of Monday 1 March 2027; the first
+# lesson covered by the first suggestion, the next swapped with another
+# lesson of the class that day (a study hall if there were none); the sheet
+# saved as PDF from its preview.
+window = from_menu('代课安排', '代课安排')
+type_into(find(window, 'combo box', index=0), '林书言')
+for index in (0, 1):
+    type_into(find(window, 'spin button', index=index), '2027-03-01')
+type_into(find(window, 'text', '节次'), '1,3')
+press(find(window, 'push button', '登记请假'))
+lessons = find(window, 'tree', '待安排的课')
+wait_for('the open lessons', lambda: len(children(lessons)) >= 6 + 2 * 6)
+press(find(window, 'push button', '安排代课'))
+swaps = find(window, 'combo box', index=2)
+press(find(window, 'push button', '调课' if combo_items(swaps) else '自习'))
+shoot(window, 'cover')
+press(find(window, 'push button', '打印代课单…'))
+save_pdf('代课安排表', 'cover-sheet')
+close('代课安排表')
+close('代课安排')
 
 press(find(menu, 'push button', '作者信息'))
 shoot(program.window('关于本程序'), 'about')
@@ -359,7 +379,7 @@ for shot in "$work"/shots/*.png; do
     convert "$shot" -strip "$docs/$(basename "$shot")"
 done
 # The first page of each report, small enough to read in the README.
-for report in class-report teacher-report; do
+for report in class-report teacher-report cover-sheet; do
     pdftoppm -png -r 70 -f 1 -l 1 -singlefile "$work/shots/$report.pdf" "$work/shots/$report-page"
     convert "$work/shots/$report-page.png" -strip "$docs/$report-page.png"
 done

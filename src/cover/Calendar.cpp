@@ -34,32 +34,29 @@ QDate dateOf(const QString &text)
 
 } // namespace
 
-void CalendarStore::refuseOnServer() const
-{
-    if (!db::serverOf(m_connection.connectionString()).isNull()) {
-        db::DbError error(db::DbError::Kind::Statement, QStringLiteral("school calendar on a server seat"));
-        error.setUserMessage(QStringLiteral("校历与代课记录目前只保存在本机的数据库文件中，"
-                                            "连接数据库服务器的座位上还不能使用。"));
-        throw error;
-    }
-}
-
 bool CalendarStore::hasTables() const
 {
-    if (!db::serverOf(m_connection.connectionString()).isNull())
-        return false;
     return std::all_of(kTables.begin(), kTables.end(), [this](const QString &table) {
         return !m_connection.session().columnsOf(table).isEmpty();
     });
 }
 
+bool CalendarStore::onServer() const
+{
+    return !db::serverOf(m_connection.connectionString()).isNull();
+}
+
 void CalendarStore::createTables()
 {
-    refuseOnServer();
+    // A server's rows keep the order they were stored in by a column of
+    // their own (the program's rowid is id there), as the six tables do.
+    const QString order = onServer() ? QStringLiteral(", id bigint generated always as identity primary key)")
+                                     : QStringLiteral(")");
     db::Transaction transaction(m_connection);
-    m_connection.Execute(kCreateTerm);
-    m_connection.Execute(kCreateBell);
-    m_connection.Execute(kCreateDay);
+    for (QString statement : {kCreateTerm, kCreateBell, kCreateDay}) {
+        statement.chop(1);
+        m_connection.Execute(statement + order);
+    }
     transaction.commit();
 }
 
@@ -109,7 +106,6 @@ QList<SpecialDay> CalendarStore::specialDays() const
 
 void CalendarStore::saveTerm(const Term &term)
 {
-    refuseOnServer();
     if (!term.first.isValid() || !term.last.isValid())
         throw CalendarError(QStringLiteral("请填写学期的第一天和最后一天。"));
     if (term.last < term.first)
@@ -123,7 +119,6 @@ void CalendarStore::saveTerm(const Term &term)
 
 void CalendarStore::saveBellTimes(const std::array<BellTime, 10> &bells)
 {
-    refuseOnServer();
     for (int i = 0; i < week::kPeriods; ++i) {
         const BellTime &bell = bells[i];
         if (bell.start.isValid() != bell.end.isValid())
@@ -143,7 +138,6 @@ void CalendarStore::saveBellTimes(const std::array<BellTime, 10> &bells)
 
 void CalendarStore::saveSpecialDays(const QList<SpecialDay> &days)
 {
-    refuseOnServer();
     QSet<QDate> seen;
     for (const SpecialDay &day : days) {
         if (!day.date.isValid())
@@ -207,7 +201,6 @@ QString CalendarStore::weekParity(const Term &term, const QDate &date)
 void CalendarStore::save(const Term &term, const std::array<BellTime, 10> &bells, const QList<SpecialDay> &days,
                          const AsRead *asRead)
 {
-    refuseOnServer();
     // Each part joins the one transaction: a refused part leaves every
     // part as it was.
     db::Transaction transaction(m_connection);

@@ -62,16 +62,15 @@ struct TeachingDay
 // The tables are not among the six of every database: they exist once the
 // office has agreed to add them, or the creator tool made the file; without
 // them every read answers with an empty calendar (Monday to Friday taught,
-// no term, no bell times). Kept in the database file only: on a server seat
-// the store refuses with a message saying so. Throws db::DbError.
+// no term, no bell times). On a server seat the tables are the school's on
+// the server, as the others. Throws db::DbError.
 class CalendarStore
 {
 public:
     explicit CalendarStore(db::Connection &connection) : m_connection(connection) {}
 
-    // Throws db::DbError saying so on a server seat, where the calendar
-    // and the covers are not kept yet.
-    void refuseOnServer() const;
+    // The school is on a database server (the tables' statements differ).
+    bool onServer() const;
 
     bool hasTables() const;
     // Adds the missing tables; nothing else.

@@ -45,17 +45,37 @@ struct OpenLesson
     friend bool operator==(const OpenLesson &, const OpenLesson &) = default;
 };
 
-// How an open lesson is covered.
-enum class CoverKind { Teacher = 0, StudyHall = 1, Merged = 2 };
-QString coverKindText(CoverKind kind); // 代课, 自习, 合班
+// How an open lesson is covered: by a substitute, as a study hall, merged
+// with another class, or swapped with another lesson of the class that day
+// (the other lesson's teacher takes this period, the absent teacher that
+// one).
+enum class CoverKind { Teacher = 0, StudyHall = 1, Merged = 2, Swap = 3 };
+QString coverKindText(CoverKind kind); // 代课, 自习, 合班, 调课
 
 struct Assignment
 {
     qint64 id = 0;
     OpenLesson open;
     CoverKind kind = CoverKind::Teacher;
-    QString coverTeacher; // empty unless kind is Teacher
+    QString coverTeacher; // empty for a study hall or a merged class
     QString note;
+    // A swap is two rows, one at each of its lessons; each names the other.
+    int swapPeriod = 0;
+    qint64 partnerId = 0;
+};
+// Who takes the lesson as a list shows it: the teacher, or 自习 / 合班.
+QString coverText(const Assignment &a);
+
+// A lesson of the same class on the same day the open lesson can be swapped
+// with: its teacher is free at the open lesson's period, and the absent
+// teacher is back and free at this one.
+struct SwapOption
+{
+    int period = 0;
+    QString subject;
+    QString teacher;
+
+    friend bool operator==(const SwapOption &, const SwapOption &) = default;
 };
 
 // A possible substitute, with what speaks for them, best first.
@@ -137,7 +157,20 @@ public:
     // teacher is teaching, away or covering at that time.
     Assignment assign(const OpenLesson &open, CoverKind kind, const QString &coverTeacher = {},
                       const QString &note = {});
-    // Takes back a cover this seat recorded (the window's last). Refused
+    // The open lesson's class's other lessons that day it can be swapped
+    // with, by period (none once the open lesson is covered): not the
+    // absent teacher's, not covered or swapped already; the other teacher without a lesson, absence or cover at the
+    // open lesson's period, the absent teacher without one at theirs.
+    QList<SwapOption> swapOptions(const OpenLesson &open) const;
+    // Records the swap with the option as read, one transaction under the
+    // cover lock, both lessons at once. Refused with CoverTaken when either
+    // lesson was covered meanwhile, with CoverRefused when the class's week
+    // no longer holds that lesson or a teacher is no longer free then (a
+    // stale error: nothing is written). Returns the open lesson's row; undo
+    // takes back both.
+    Assignment swap(const OpenLesson &open, const SwapOption &with, const QString &note = {});
+    // Takes back a cover this seat recorded (the window's last), a swap's
+    // two lessons together. Refused
     // with a stale error naming the lesson when it is no longer as recorded
     // (another seat took it back meanwhile); nothing is written then.
     void undo(const Assignment &made);
@@ -146,20 +179,26 @@ public:
     // the daily cover sheet.
     QList<Assignment> assignments(const QDate &from, const QDate &to) const;
     // Per teacher, covers given (as cover teacher) and received (as absent
-    // teacher) in from..to; teachers with neither left out; by staff order,
-    // then name.
+    // teacher: a study hall or a merged class counts, a swap does not, as
+    // each teacher still teaches their own lesson) in from..to; teachers
+    // with neither left out; by staff order, then name.
     QList<CoverCount> counts(const QDate &from, const QDate &to) const;
 
 private:
     void refuseWithoutTables() const;
+    // Why the teacher cannot take a lesson at the date and period (not on
+    // the staff list, teaching in the stored week, away, or covering), empty
+    // when they can; read under the caller's lock when it writes.
+    // when: how the message names the time ("此时", "第3节").
+    QString whyNotFree(const QString &teacher, const QDate &date, int weekday, int period,
+                       const QString &when) const;
+    // The class's lesson at the period of the open lesson's day, as the
+    // week holds it now: subject and teacher empty when there is none.
+    SwapOption lessonOfClass(const OpenLesson &open, int period) const;
+    void pairSwaps(QList<Assignment> &list) const;
     int coversOf(const QString &teacher, const QDate &from, const QDate &to) const;
 
     db::Connection &m_connection;
 };
-
-// The cover sheet of the days from..to as an HTML page for an A4 print:
-// date, period, class, subject, absent teacher, cover and notes, the
-// names escaped.
-QString coverSheetHtml(const QDate &from, const QDate &to, const QList<Assignment> &covers);
 
 } // namespace cover

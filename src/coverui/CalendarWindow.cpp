@@ -131,7 +131,6 @@ void CalendarWindow::onFormLoad()
     shell::BusyPointer busy(this);
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_store.refuseOnServer();
         CoverStore covers(m_connection);
         if (!covers.hasTables()
             && shell::MsgBox(this,

@@ -6,9 +6,13 @@
 #include "data/Week.h"
 #include "domain/StaffStore.h"
 #include "export/ExportFile.h"
+#include "export/TableExport.h"
+#include "reports/PagedPreview.h"
 #include "shell/UiServices.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -16,15 +20,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -52,14 +49,12 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text)
     return b;
 }
 
-void printSheet(QPagedPaintDevice *device, const QString &html)
+bool isWorkbook(const QString &path)
 {
-    device->setPageSize(QPageSize(QPageSize::A4));
-    device->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    QTextDocument document;
-    document.setHtml(html);
-    document.print(device);
+    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
 }
+
+const QString kTableFilters = QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)");
 
 } // namespace
 
@@ -103,10 +98,23 @@ CoverWindow::CoverWindow()
     cmdStudy = button(this, QStringLiteral("cmdStudy"), QStringLiteral("自习"));
     cmdMerge = button(this, QStringLiteral("cmdMerge"), QStringLiteral("合班"));
     cmdUndo = button(this, QStringLiteral("cmdUndo"), QStringLiteral("撤销上一次"));
+    cboSwap = new QComboBox(this);
+    cboSwap->setObjectName(QStringLiteral("cboSwap"));
+    cboSwap->setAccessibleName(QStringLiteral("调课的课"));
+    cboSwap->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cboSwap->setMinimumContentsLength(14);
+    cmdSwap = button(this, QStringLiteral("cmdSwap"), QStringLiteral("调课"));
     cmdPreview = button(this, QStringLiteral("cmdPreview"), QStringLiteral("打印代课单…"));
     cmdPdf = button(this, QStringLiteral("cmdPdf"), QStringLiteral("导出 PDF…"));
+    cmdExport = button(this, QStringLiteral("cmdExport"), QStringLiteral("导出表格…"));
     lblCounts = new QLabel(this);
     lblCounts->setObjectName(QStringLiteral("lblCounts"));
+    cboCountRange = new QComboBox(this);
+    cboCountRange->setObjectName(QStringLiteral("cboCountRange"));
+    cboCountRange->setAccessibleName(QStringLiteral("统计范围"));
+    cboCountRange->addItems({QStringLiteral("所选日期"), QStringLiteral("本月"), QStringLiteral("本学期")});
+    cmdCountsPreview = button(this, QStringLiteral("cmdCountsPreview"), QStringLiteral("打印统计…"));
+    cmdCountsExport = button(this, QStringLiteral("cmdCountsExport"), QStringLiteral("导出统计…"));
     lstCounts = list(this, QStringLiteral("lstCounts"), QStringLiteral("代课统计"),
                      {QStringLiteral("教师"), QStringLiteral("代课"), QStringLiteral("被代课")});
 
@@ -124,11 +132,22 @@ CoverWindow::CoverWindow()
     absence->addWidget(cmdAbsence, 1, 5);
 
     auto *actions = new QHBoxLayout;
-    for (QPushButton *b : {cmdAssign, cmdStudy, cmdMerge, cmdUndo})
+    for (QPushButton *b : {cmdAssign, cmdStudy, cmdMerge})
         actions->addWidget(b);
+    actions->addWidget(cboSwap);
+    actions->addWidget(cmdSwap);
+    actions->addWidget(cmdUndo);
     actions->addStretch(1);
     actions->addWidget(cmdPreview);
     actions->addWidget(cmdPdf);
+    actions->addWidget(cmdExport);
+
+    auto *countsBar = new QHBoxLayout;
+    countsBar->addWidget(lblCounts);
+    countsBar->addWidget(cboCountRange);
+    countsBar->addStretch(1);
+    countsBar->addWidget(cmdCountsPreview);
+    countsBar->addWidget(cmdCountsExport);
 
     auto *middle = new QHBoxLayout;
     middle->addWidget(lstOpen, 3);
@@ -138,7 +157,7 @@ CoverWindow::CoverWindow()
     layout->addLayout(absence);
     layout->addLayout(middle, 3);
     layout->addLayout(actions);
-    layout->addWidget(lblCounts);
+    layout->addLayout(countsBar);
     layout->addWidget(lstCounts, 1);
 
     connect(cmdAbsence, &QPushButton::clicked, this, &CoverWindow::recordAbsence);
@@ -146,13 +165,21 @@ CoverWindow::CoverWindow()
     connect(cmdStudy, &QPushButton::clicked, this, [this] { assignChosen(CoverKind::StudyHall); });
     connect(cmdMerge, &QPushButton::clicked, this, [this] { assignChosen(CoverKind::Merged); });
     connect(cmdUndo, &QPushButton::clicked, this, &CoverWindow::undoLast);
-    connect(cmdPreview, &QPushButton::clicked, this, &CoverWindow::preview);
+    connect(cmdSwap, &QPushButton::clicked, this, &CoverWindow::swapChosen);
+    connect(cmdPreview, &QPushButton::clicked, this, qOverload<>(&CoverWindow::preview));
     connect(cmdPdf, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出代课单"),
-                                                          QStringLiteral("代课单.pdf"), QStringLiteral("PDF (*.pdf)"));
-        if (!path.isEmpty())
-            exportPdf(path);
+        askAndWrite(QStringLiteral("导出代课单"), QStringLiteral("代课单.pdf"), QStringLiteral("PDF 文件 (*.pdf)"),
+                    &CoverWindow::exportPdf);
     });
+    connect(cmdExport, &QPushButton::clicked, this, [this] {
+        askAndWrite(QStringLiteral("导出代课单"), QStringLiteral("代课单.xlsx"), kTableFilters, &CoverWindow::exportSheet);
+    });
+    connect(cmdCountsPreview, &QPushButton::clicked, this, &CoverWindow::previewCounts);
+    connect(cmdCountsExport, &QPushButton::clicked, this, [this] {
+        askAndWrite(QStringLiteral("导出代课统计"), QStringLiteral("代课统计.xlsx"), kTableFilters,
+                    &CoverWindow::exportCounts);
+    });
+    connect(cboCountRange, &QComboBox::currentIndexChanged, this, [this] { refreshCounts(); });
     connect(lstOpen, &QTreeWidget::currentItemChanged, this, [this] { showSuggestions(); });
     connect(dtFrom, &QDateEdit::dateChanged, this, [this] {
         if (dtTo->date() < dtFrom->date())
@@ -172,7 +199,6 @@ void CoverWindow::warn(const QString &what, const db::DbError &error)
 
 bool CoverWindow::ensureTables()
 {
-    CalendarStore(m_connection).refuseOnServer();
     if (m_store.hasTables())
         return true;
     if (shell::MsgBox(this,
@@ -196,7 +222,7 @@ void CoverWindow::onFormLoad()
         warn(QStringLiteral("代课不能安排。"), error);
         m_ready = false;
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{cmdAbsence, cmdAssign, cmdStudy, cmdMerge, cmdUndo})
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdAbsence, cmdAssign, cmdStudy, cmdMerge, cboSwap, cmdSwap, cmdUndo})
         w->setEnabled(m_ready);
     if (m_ready)
         refresh();
@@ -253,24 +279,20 @@ void CoverWindow::refresh()
         }
         for (const OpenLesson &open : std::as_const(m_open)) {
             const std::optional<Assignment> done = m_store.assignmentOf(open);
-            const QString covered = !done ? QString()
-                                    : done->kind == CoverKind::Teacher ? done->coverTeacher
-                                                                       : coverKindText(done->kind);
+            const QString covered = !done                           ? QString()
+                                    : done->kind == CoverKind::Swap ? QStringLiteral("调课：%1（第%2节）")
+                                                                          .arg(done->coverTeacher)
+                                                                          .arg(done->swapPeriod)
+                                                                    : coverText(*done);
             new QTreeWidgetItem(lstOpen, {CalendarStore::dateText(open.date), QString::number(open.lesson.period),
                                           open.lesson.classCode, open.lesson.subject, open.lesson.teacher, covered});
         }
-        lstCounts->clear();
-        for (const CoverCount &count : m_store.counts(from, to))
-            new QTreeWidgetItem(lstCounts, {count.teacher, QString::number(count.given), QString::number(count.received)});
-        lblCounts->setText(QStringLiteral("%1 至 %2 代课统计：")
-                               .arg(CalendarStore::dateText(from), CalendarStore::dateText(to)));
     } catch (const db::DbError &error) {
         warn(QStringLiteral("读取代课记录时出错。"), error);
     }
-    for (QTreeWidget *tree : {lstOpen, lstCounts}) {
-        for (int c = 0; c < tree->columnCount(); ++c)
-            tree->resizeColumnToContents(c);
-    }
+    for (int c = 0; c < lstOpen->columnCount(); ++c)
+        lstOpen->resizeColumnToContents(c);
+    refreshCounts();
     if (lstOpen->topLevelItemCount() > 0)
         lstOpen->setCurrentItem(lstOpen->topLevelItem(0));
     showSuggestions();
@@ -279,12 +301,17 @@ void CoverWindow::refresh()
 void CoverWindow::showSuggestions()
 {
     lstSuggest->clear();
+    cboSwap->clear();
+    m_swaps.clear();
     const int row = lstOpen->currentItem() ? lstOpen->indexOfTopLevelItem(lstOpen->currentItem()) : -1;
     if (row < 0 || row >= m_open.size())
         return;
     try {
         for (const Suggestion &s : m_store.suggestions(m_open[row]))
             new QTreeWidgetItem(lstSuggest, {s.teacher, s.reasons.join(QStringLiteral("，"))});
+        m_swaps = m_store.swapOptions(m_open[row]);
+        for (const SwapOption &option : std::as_const(m_swaps))
+            cboSwap->addItem(QStringLiteral("与第%1节 %2（%3）").arg(option.period).arg(option.subject, option.teacher));
     } catch (const db::DbError &error) {
         warn(QStringLiteral("读取可代课教师时出错。"), error);
     }
@@ -336,52 +363,171 @@ void CoverWindow::undoLast()
     refresh();
 }
 
-QString CoverWindow::sheetHtml() const
+void CoverWindow::swapChosen()
 {
-    return coverSheetHtml(dtFrom->date(), dtTo->date(), m_store.assignments(dtFrom->date(), dtTo->date()));
+    const int row = lstOpen->currentItem() ? lstOpen->indexOfTopLevelItem(lstOpen->currentItem()) : -1;
+    if (row < 0 || row >= m_open.size()) {
+        shell::MsgBox(this, QStringLiteral("请先选择一节待安排的课。"), shell::MsgButtons::Ok,
+                      shell::MsgIcon::Information, title());
+        return;
+    }
+    const int choice = cboSwap->currentIndex();
+    if (choice < 0 || choice >= m_swaps.size()) {
+        shell::MsgBox(this, QStringLiteral("这节课当天没有可以调换的课：本班其他老师此时都有课、请假或在代课。"),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Information, title());
+        return;
+    }
+    try {
+        m_made.append(m_store.swap(m_open[row], m_swaps[choice]));
+    } catch (const db::DbError &error) {
+        warn(QStringLiteral("没有调课。"), error);
+    }
+    refresh();
+    if (row < lstOpen->topLevelItemCount())
+        lstOpen->setCurrentItem(lstOpen->topLevelItem(std::min(row + 1, lstOpen->topLevelItemCount() - 1)));
+}
+
+std::pair<QDate, QDate> CoverWindow::countRange()
+{
+    const QDate from = dtFrom->date();
+    const QDate month(from.year(), from.month(), 1);
+    switch (cboCountRange->currentIndex()) {
+    case 1:
+        return {month, month.addMonths(1).addDays(-1)};
+    case 2: {
+        const Term term = m_ready ? CalendarStore(m_connection).term() : Term{};
+        if (CalendarStore::termWeek(term, from) > 0)
+            return {term.first, term.last};
+        return {month, month.addMonths(1).addDays(-1)};
+    }
+    default:
+        return {from, dtTo->date()};
+    }
+}
+
+void CoverWindow::refreshCounts()
+{
+    lstCounts->clear();
+    if (!m_ready)
+        return;
+    const auto [from, to] = countRange();
+    try {
+        for (const CoverCount &count : m_store.counts(from, to))
+            new QTreeWidgetItem(lstCounts, {count.teacher, QString::number(count.given), QString::number(count.received)});
+    } catch (const db::DbError &error) {
+        warn(QStringLiteral("读取代课统计时出错。"), error);
+    }
+    lblCounts->setText(QStringLiteral("%1 代课统计：").arg(daysText(from, to)));
+    for (int c = 0; c < lstCounts->columnCount(); ++c)
+        lstCounts->resizeColumnToContents(c);
+}
+
+std::optional<ListPages> CoverWindow::sheetPages(const QString &failure)
+{
+    try {
+        const QDate from = dtFrom->date(), to = dtTo->date();
+        // One day's sheet says which day of the timetable it is.
+        const QString subtitle = from == to ? dayTitle(CalendarStore(m_connection).read(), from) : QString();
+        return coverSheetPages(from, to, m_store.assignments(from, to), subtitle);
+    } catch (const db::DbError &error) {
+        warn(failure, error);
+    }
+    return std::nullopt;
+}
+
+std::optional<ListPages> CoverWindow::countsPages(const QString &failure)
+{
+    const auto [from, to] = countRange();
+    try {
+        return coverCountsPages(from, to, m_store.counts(from, to));
+    } catch (const db::DbError &error) {
+        warn(failure, error);
+    }
+    return std::nullopt;
+}
+
+bool CoverWindow::tell(const exporting::ExportResult &result)
+{
+    if (result.ok())
+        return true;
+    if (!result.cancelled())
+        shell::MsgBox(this,
+                      QStringLiteral("无法保存文件：\n%1\n\n请另选一个能写入的文件夹，然后再试。").arg(result.message),
+                      shell::MsgButtons::Ok, shell::MsgIcon::Warning, title());
+    return false;
+}
+
+void CoverWindow::askAndWrite(const QString &caption, const QString &suggested, const QString &filters,
+                              bool (CoverWindow::*write)(const QString &))
+{
+    QString chosenFilter;
+    QString path = QFileDialog::getSaveFileName(this, caption, suggested, filters, &chosenFilter);
+    if (path.isEmpty())
+        return;
+    // A name typed without its ending gets the one of the type chosen.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += chosenFilter.contains(QStringLiteral("*.csv")) ? QStringLiteral(".csv")
+                : chosenFilter.contains(QStringLiteral("*.pdf")) ? QStringLiteral(".pdf")
+                                                                 : QStringLiteral(".xlsx");
+    (this->*write)(path);
+}
+
+void CoverWindow::preview(std::optional<ListPages> pages, const QString &objectName)
+{
+    if (!pages)
+        return;
+    auto document = std::make_shared<const ListPages>(std::move(*pages));
+    reports::PreviewOptions options;
+    options.parent = this;
+    options.objectName = objectName;
+    options.savePdf = [this, document](QWidget *parent) {
+        const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("另存为 PDF"),
+                                                          document->title() + QStringLiteral(".pdf"),
+                                                          QStringLiteral("PDF 文件 (*.pdf)"));
+        if (!path.isEmpty())
+            tell(exporting::writePdf(*document, path));
+    };
+    reports::openPagedPreview(document, options);
 }
 
 void CoverWindow::preview()
 {
-    QString html;
-    try {
-        html = sheetHtml();
-    } catch (const db::DbError &error) {
-        warn(QStringLiteral("代课单不能打印。"), error);
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("代课单"));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [&html](QPrinter *p) { printSheet(p, html); });
-    dialog.exec();
+    preview(sheetPages(QStringLiteral("代课单不能打印。")), QStringLiteral("coverPreview"));
+}
+
+void CoverWindow::previewCounts()
+{
+    preview(countsPages(QStringLiteral("代课统计不能打印。")), QStringLiteral("countsPreview"));
 }
 
 bool CoverWindow::exportPdf(const QString &path)
 {
-    QString html;
-    try {
-        html = sheetHtml();
-    } catch (const db::DbError &error) {
-        warn(QStringLiteral("代课单没有导出。"), error);
+    const std::optional<ListPages> pages = sheetPages(QStringLiteral("代课单没有导出。"));
+    return pages && tell(exporting::writePdf(*pages, path));
+}
+
+bool CoverWindow::countsPdf(const QString &path)
+{
+    const std::optional<ListPages> pages = countsPages(QStringLiteral("代课统计没有导出。"));
+    return pages && tell(exporting::writePdf(*pages, path));
+}
+
+bool CoverWindow::exportSheet(const QString &path)
+{
+    const std::optional<ListPages> pages = sheetPages(QStringLiteral("代课单没有导出。"));
+    if (!pages)
         return false;
-    }
-    const exporting::ExportResult result = exporting::writeAtomically(path, [&](QSaveFile &file) {
-        {
-            QPdfWriter writer(&file);
-            writer.setTitle(QStringLiteral("代课单"));
-            printSheet(&writer, html);
-        }
-        return file.error() == QFileDevice::NoError
-                   ? exporting::ExportResult::written(path)
-                   : exporting::ExportResult::failed(path, exporting::cannotWriteMessage(path, file));
-    });
-    if (!result.ok()) {
-        shell::MsgBox(this, result.message, shell::MsgButtons::Ok, shell::MsgIcon::Warning, title());
+    return tell(isWorkbook(path) ? exporting::writeTableXlsx(pages->table(), path)
+                                 : exporting::writeTableCsv(pages->table(), path));
+}
+
+bool CoverWindow::exportCounts(const QString &path)
+{
+    const std::optional<ListPages> pages = countsPages(QStringLiteral("代课统计没有导出。"));
+    if (!pages)
         return false;
-    }
-    return true;
+    return tell(isWorkbook(path) ? exporting::writeTableXlsx(pages->table(), path)
+                                 : exporting::writeTableCsv(pages->table(), path));
 }
 
 } // namespace coverui

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "cover/Cover.h"
+#include "cover/CoverSheet.h"
 #include "data/Connection.h"
 #include "shell/Form.h"
+
+#include <optional>
+#include <utility>
 
 class QComboBox;
 class QDateEdit;
@@ -39,18 +43,34 @@ public:
     QPushButton *cmdStudy;     // 自习
     QPushButton *cmdMerge;     // 合班
     QPushButton *cmdUndo;      // 撤销上一次
+    QComboBox *cboSwap;        // the lessons the chosen one can be swapped with
+    QPushButton *cmdSwap;      // 调课
     QPushButton *cmdPreview;   // 打印代课单…
     QPushButton *cmdPdf;       // 导出 PDF…
+    QPushButton *cmdExport;    // 导出表格…
     QLabel *lblCounts;
+    QComboBox *cboCountRange;  // 所选日期, 本月, 本学期
+    QPushButton *cmdCountsPreview; // 打印统计…
+    QPushButton *cmdCountsExport;  // 导出统计…
     QTreeWidget *lstCounts;    // 教师, 代课, 被代课
 
     void recordAbsence();
     void refresh();
     void assignChosen(cover::CoverKind kind);
+    void swapChosen();
     void undoLast();
     void preview();
-    // Writes the cover sheet of the dates shown to path; false (told) on failure.
+    void previewCounts();
+    // Each writes to path (the sheet of the dates shown, or the counts of
+    // the range chosen); false (told) on failure. A table is an Excel
+    // workbook when the name ends in .xlsx, CSV otherwise.
     bool exportPdf(const QString &path);
+    bool exportSheet(const QString &path);
+    bool countsPdf(const QString &path);
+    bool exportCounts(const QString &path);
+    // The days the counts are of: the dates shown, the month of the first
+    // date, or the term holding it (the month without a term).
+    std::pair<QDate, QDate> countRange();
 
 protected:
     void onFormLoad() override;
@@ -59,12 +79,19 @@ protected:
 private:
     bool ensureTables();
     void showSuggestions();
-    QString sheetHtml() const;
+    void refreshCounts();
+    std::optional<cover::ListPages> sheetPages(const QString &failure);
+    std::optional<cover::ListPages> countsPages(const QString &failure);
+    void preview(std::optional<cover::ListPages> pages, const QString &objectName);
+    bool tell(const exporting::ExportResult &result);
+    void askAndWrite(const QString &caption, const QString &suggested, const QString &filters,
+                     bool (CoverWindow::*write)(const QString &));
     void warn(const QString &what, const db::DbError &error);
 
     db::Connection m_connection;
     cover::CoverStore m_store{m_connection};
     QList<cover::OpenLesson> m_open;
+    QList<cover::SwapOption> m_swaps; // of the open lesson chosen
     // The covers this window recorded, latest last: 撤销上一次 takes back
     // only its own.
     QList<cover::Assignment> m_made;

@@ -1,6 +1,7 @@
 #include "export/CsvExport.h"
 
 #include "export/SchoolTimetable.h"
+#include "export/TableExport.h"
 
 #include <QSaveFile>
 
@@ -25,7 +26,8 @@ QString csvField(const QString &text)
 
 namespace {
 
-void appendRow(QByteArray &out, std::initializer_list<QString> fields)
+template <typename Fields>
+void appendRow(QByteArray &out, const Fields &fields)
 {
     bool first = true;
     for (const QString &field : fields) {
@@ -35,6 +37,11 @@ void appendRow(QByteArray &out, std::initializer_list<QString> fields)
         out += csvField(field).toUtf8();
     }
     out += "\r\n";
+}
+
+void appendRow(QByteArray &out, std::initializer_list<QString> fields)
+{
+    appendRow<std::initializer_list<QString>>(out, fields);
 }
 
 } // namespace
@@ -69,6 +76,19 @@ ExportResult writeLessonsCsv(const SchoolTimetable &school, const QString &path,
         if (file.write(out) != out.size())
             return ExportResult::failed(path, cannotWriteMessage(path, file));
         keepGoing(progress, total, total);
+        return ExportResult::written(path);
+    });
+}
+
+ExportResult writeTableCsv(const TableData &table, const QString &path)
+{
+    return writeAtomically(path, [&](QSaveFile &file) {
+        QByteArray out("\xEF\xBB\xBF");
+        appendRow(out, table.headings);
+        for (const QStringList &row : table.rows)
+            appendRow(out, row);
+        if (file.write(out) != out.size())
+            return ExportResult::failed(path, cannotWriteMessage(path, file));
         return ExportResult::written(path);
     });
 }

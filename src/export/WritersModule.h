@@ -17,12 +17,14 @@ namespace exporting {
 
 class CalendarSettings;
 class SchoolTimetable;
+struct TableData;
 struct TeacherWeek;
 
 struct WritersModule
 {
     ExportResult (*writeSchoolXlsx)(const SchoolTimetable &school, const QString &path, const Progress &progress);
     QByteArray (*teacherCalendar)(const TeacherWeek &teacher, const CalendarSettings &settings);
+    ExportResult (*writeTableXlsx)(const TableData &table, const QString &path);
 };
 
 // The fingerprint of WritersModule and the types it passes, taken by the
@@ -38,6 +40,7 @@ namespace detail {
 // The writers themselves, inside the module.
 ExportResult buildSchoolXlsx(const SchoolTimetable &school, const QString &path, const Progress &progress);
 QByteArray buildTeacherCalendar(const TeacherWeek &teacher, const CalendarSettings &settings);
+ExportResult buildTableXlsx(const TableData &table, const QString &path);
 } // namespace detail
 
 } // namespace exporting

@@ -12,7 +12,8 @@
 
 namespace {
 
-const exporting::WritersModule kModule{exporting::detail::buildSchoolXlsx, exporting::detail::buildTeacherCalendar};
+const exporting::WritersModule kModule{exporting::detail::buildSchoolXlsx, exporting::detail::buildTeacherCalendar,
+                                    exporting::detail::buildTableXlsx};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "export/XlsxExport.h"
 
+#include "export/TableExport.h"
 #include "export/WritersModule.h"
 
 namespace exporting {
@@ -9,6 +10,14 @@ ExportResult writeSchoolXlsx(const SchoolTimetable &school, const QString &path,
     QString problem;
     if (const WritersModule *writers = loadWritersModule(&problem))
         return writers->writeSchoolXlsx(school, path, progress);
+    return ExportResult::failed(path, problem);
+}
+
+ExportResult writeTableXlsx(const TableData &table, const QString &path)
+{
+    QString problem;
+    if (const WritersModule *writers = loadWritersModule(&problem))
+        return writers->writeTableXlsx(table, path);
     return ExportResult::failed(path, problem);
 }
 

@@ -4,6 +4,7 @@
 #include "export/XlsxExport.h"
 
 #include "export/SchoolTimetable.h"
+#include "export/TableExport.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 
 #include <xlsxwriter.h>
 
@@ -216,11 +218,16 @@ QString workbookFailure(lxw_error e, int systemError, const QString &path, const
 
 } // namespace
 
-ExportResult detail::buildSchoolXlsx(const SchoolTimetable &school, const QString &path, const Progress &progress)
+namespace {
+
+// Builds a workbook through fill and writes it to path. The library writes
+// a file of its own; it is built in a private folder and copied into the
+// temporary target once complete. A fill that returns other than Written
+// (cancelled, failed) leaves nothing behind.
+ExportResult writeWorkbook(const QString &path,
+                           const std::function<ExportResult(lxw_workbook *book, const Formats &f)> &fill)
 {
     return writeAtomically(path, [&](QSaveFile &file) {
-        // The library writes a file of its own; it is built in a private
-        // folder and copied into the temporary target once complete.
         QTemporaryDir work(QDir::tempPath() + QStringLiteral("/tarnwell-xlsx-XXXXXX"));
         if (!work.isValid())
             return ExportResult::failed(path, QStringLiteral("无法建立临时文件夹 %1：%2")
@@ -236,49 +243,14 @@ ExportResult detail::buildSchoolXlsx(const SchoolTimetable &school, const QStrin
         lxw_workbook *book = workbook_new_opt(bookPath.constData(), &options);
         if (!book)
             return ExportResult::failed(path, QStringLiteral("无法建立工作簿"));
-        const Formats f = makeFormats(book);
-
-        const QList<TeacherWeek> teachers = school.teachersWithLessons();
-        const int total = int(school.classes().size() + teachers.size()) + 2;
-        int done = 0;
-        SheetNames names;
-        lxw_error error = LXW_NO_ERROR;
-        auto sheetFor = [&](const QString &wanted) { return Sheet(book, names.take(wanted)); };
-        auto step = [&]() { return keepGoing(progress, done++, total); };
-        auto abandon = [&](ExportResult result) {
+        const ExportResult filled = fill(book, makeFormats(book));
+        if (!filled.ok()) {
             lxw_workbook_free(book);
-            return result;
-        };
-
-        if (!step())
-            return abandon(ExportResult::cancelledAt(path));
-        Sheet all = sheetFor(QStringLiteral("全部课程"));
-        error = all.valid() ? allLessonsSheet(all, school, f) : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-        if (error == LXW_NO_ERROR) {
-            if (!step())
-                return abandon(ExportResult::cancelledAt(path));
-            Sheet clashes = sheetFor(QStringLiteral("冲突"));
-            error = clashes.valid() ? clashSheet(clashes, school, f) : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+            return filled;
         }
-        for (int c = 0; error == LXW_NO_ERROR && c < school.classes().size(); ++c) {
-            if (!step())
-                return abandon(ExportResult::cancelledAt(path));
-            Sheet sheet = sheetFor(school.classes().at(c).code);
-            error = sheet.valid() ? classSheet(sheet, school, c, f) : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-        }
-        for (int t = 0; error == LXW_NO_ERROR && t < teachers.size(); ++t) {
-            if (!step())
-                return abandon(ExportResult::cancelledAt(path));
-            Sheet sheet = sheetFor(teachers.at(t).name);
-            error = sheet.valid() ? teacherSheet(sheet, teachers.at(t), f) : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-        }
-        if (error != LXW_NO_ERROR)
-            return abandon(ExportResult::failed(path, QStringLiteral("无法生成工作簿：%1").arg(xlsxErrorText(error))));
-        if (!keepGoing(progress, done, total))
-            return abandon(ExportResult::cancelledAt(path));
 
         errno = 0;
-        error = workbook_close(book); // writes and frees
+        const lxw_error error = workbook_close(book); // writes and frees
         if (error != LXW_NO_ERROR)
             return ExportResult::failed(path, workbookFailure(error, errno, path, work.path()));
 
@@ -291,6 +263,86 @@ ExportResult detail::buildSchoolXlsx(const SchoolTimetable &school, const QStrin
             if (file.write(chunk) != chunk.size())
                 return ExportResult::failed(path, cannotWriteMessage(path, file));
         }
+        return ExportResult::written(path);
+    });
+}
+
+} // namespace
+
+ExportResult detail::buildSchoolXlsx(const SchoolTimetable &school, const QString &path, const Progress &progress)
+{
+    return writeWorkbook(path, [&](lxw_workbook *book, const Formats &f) {
+        const QList<TeacherWeek> teachers = school.teachersWithLessons();
+        const int total = int(school.classes().size() + teachers.size()) + 2;
+        int done = 0;
+        SheetNames names;
+        lxw_error error = LXW_NO_ERROR;
+        auto sheetFor = [&](const QString &wanted) { return Sheet(book, names.take(wanted)); };
+        auto step = [&]() { return keepGoing(progress, done++, total); };
+
+        if (!step())
+            return ExportResult::cancelledAt(path);
+        Sheet all = sheetFor(QStringLiteral("全部课程"));
+        error = all.valid() ? allLessonsSheet(all, school, f) : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+        if (error == LXW_NO_ERROR) {
+            if (!step())
+                return ExportResult::cancelledAt(path);
+            Sheet clashes = sheetFor(QStringLiteral("冲突"));
+            error = clashes.valid() ? clashSheet(clashes, school, f) : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+        }
+        for (int c = 0; error == LXW_NO_ERROR && c < school.classes().size(); ++c) {
+            if (!step())
+                return ExportResult::cancelledAt(path);
+            Sheet sheet = sheetFor(school.classes().at(c).code);
+            error = sheet.valid() ? classSheet(sheet, school, c, f) : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+        }
+        for (int t = 0; error == LXW_NO_ERROR && t < teachers.size(); ++t) {
+            if (!step())
+                return ExportResult::cancelledAt(path);
+            Sheet sheet = sheetFor(teachers.at(t).name);
+            error = sheet.valid() ? teacherSheet(sheet, teachers.at(t), f) : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+        }
+        if (error != LXW_NO_ERROR)
+            return ExportResult::failed(path, QStringLiteral("无法生成工作簿：%1").arg(xlsxErrorText(error)));
+        if (!keepGoing(progress, done, total))
+            return ExportResult::cancelledAt(path);
+        return ExportResult::written(path);
+    });
+}
+
+ExportResult detail::buildTableXlsx(const TableData &table, const QString &path)
+{
+    return writeWorkbook(path, [&](lxw_workbook *book, const Formats &f) {
+        SheetNames names;
+        Sheet sheet(book, names.take(table.title));
+        if (!sheet.valid())
+            return ExportResult::failed(path, QStringLiteral("无法生成工作簿：%1")
+                                                  .arg(xlsxErrorText(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)));
+        // A list, not a timetable: printed upright.
+        worksheet_set_portrait(sheet.get());
+        writeLessonHeading(sheet, f, table.headings);
+        QList<double> widths;
+        for (const QString &heading : table.headings)
+            widths << std::max<qsizetype>(8, heading.size() * 2 + 2);
+        for (int r = 0; r < table.rows.size(); ++r) {
+            const QStringList &row = table.rows.at(r);
+            for (int c = 0; c < row.size(); ++c) {
+                bool isNumber = false;
+                const double value = table.numberColumns.contains(c) ? row.at(c).toDouble(&isNumber) : 0;
+                if (isNumber)
+                    sheet.number(r + 1, c, value);
+                else
+                    sheet.text(r + 1, c, row.at(c));
+                if (c < widths.size())
+                    widths[c] = std::min(40.0, std::max(widths[c], row.at(c).size() * 2.0 + 2));
+            }
+        }
+        for (int c = 0; c < widths.size(); ++c)
+            worksheet_set_column(sheet.get(), c, c, widths.at(c), nullptr);
+        if (!table.headings.isEmpty())
+            worksheet_autofilter(sheet.get(), 0, 0, std::max<int>(0, int(table.rows.size())), int(table.headings.size()) - 1);
+        if (sheet.error() != LXW_NO_ERROR)
+            return ExportResult::failed(path, QStringLiteral("无法生成工作簿：%1").arg(xlsxErrorText(sheet.error())));
         return ExportResult::written(path);
     });
 }

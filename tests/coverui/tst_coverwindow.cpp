@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "PdfText.h"
 #include "RecordingUi.h"
 #include "TempDatabase.h"
@@ -13,8 +14,12 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 using coverui::CoverWindow;
@@ -51,6 +56,45 @@ QStringList rowTexts(const QTreeWidget *tree)
         rows << cells.join('|');
     }
     return rows;
+}
+
+// The workbook's cells, read by openpyxl: its sheet's name, then one line
+// per row, cells joined by '|', numbers as Python writes them.
+QString workbookRows(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral(TARNWELL_PYTHON3),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "print(ws.title)\n"
+                                 "for row in ws.iter_rows(values_only=True):\n"
+                                 "    print('|'.join('' if v is None else repr(v) if not isinstance(v, str) else v"
+                                 " for v in row))\n"),
+                  path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return QString::fromUtf8(python.readAllStandardError());
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+CoverWindow *openWithAbsence(RecordingUi &ui, const QString &periods)
+{
+    ui.answerNext(shell::vbYes);
+    auto *w = qobject_cast<CoverWindow *>(shell::forms().show(CoverWindow::kFormName));
+    if (!w)
+        return nullptr;
+    w->cboTeacher->setCurrentText("张老师");
+    w->dtFrom->setDate(kMonday);
+    w->dtTo->setDate(kMonday);
+    w->txtPeriods->setText(periods);
+    w->cmdAbsence->click();
+    return w;
 }
 
 } // namespace
@@ -117,7 +161,7 @@ private slots:
         QVERIFY(w->exportPdf(pdf));
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains("代课安排表"), qPrintable(text));
-        QVERIFY(text.contains("2027-03-01"));
+        QVERIFY(text.contains("2027-03-01 星期一"));
         for (const QString &word : {QString("1.1"), QString("李老师"), QString("1.2"), QString("王老师"), QString("张老师")})
             QVERIFY2(text.contains(word), qPrintable(word));
 
@@ -126,6 +170,127 @@ private slots:
         QCOMPARE(rowTexts(w->lstOpen).value(1), "2027-03-01|3|1.2|数学|张老师|");
         QCOMPARE(rowTexts(w->lstCounts), (QStringList{"张老师|0|1", "李老师|1|0"}));
         QCOMPARE(m_ui.messages.size(), 1);
+    }
+
+    // 张老师 is away in periods 1 and 3: the first lesson is swapped with
+    // 王老师's 语文 of period 2, the second covered; the sheet and the
+    // counts go to the printer's preview, a PDF, CSV and a workbook.
+    void swapExportsAndCounts()
+    {
+        TempDatabase fixture;
+        fillSchool(fixture);
+        CoverWindow *w = openWithAbsence(m_ui, "1,3");
+        QVERIFY(w);
+        QCOMPARE(rowTexts(w->lstOpen),
+                 (QStringList{"2027-03-01|1|1.1|数学|张老师|", "2027-03-01|3|1.2|数学|张老师|"}));
+        QCOMPARE(w->cboSwap->count(), 1);
+        QCOMPARE(w->cboSwap->currentText(), "与第2节 语文（王老师）");
+        w->cmdSwap->click();
+        QCOMPARE(rowTexts(w->lstOpen).value(0), "2027-03-01|1|1.1|数学|张老师|调课：王老师（第2节）");
+        // The second lesson is chosen next; it has no lesson to swap with
+        // (1.2 has nothing else that day).
+        QCOMPARE(w->lstOpen->indexOfTopLevelItem(w->lstOpen->currentItem()), 1);
+        QCOMPARE(w->cboSwap->count(), 0);
+        w->cmdSwap->click();
+        QCOMPARE(m_ui.messages.size(), 2);
+        QVERIFY(m_ui.lastText().contains("没有可以调换的课"));
+        // Undo takes back the swap's two lessons; swapped again.
+        w->cmdUndo->click();
+        QCOMPARE(rowTexts(w->lstOpen).value(0), "2027-03-01|1|1.1|数学|张老师|");
+        QCOMPARE(fixture.scalar("select count(*) from coverassign").toInt(), 0);
+        w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(0));
+        w->cmdSwap->click();
+        QCOMPARE(w->lstSuggest->topLevelItem(0)->text(0), "李老师");
+        w->cmdAssign->click();
+        QCOMPARE(rowTexts(w->lstOpen).value(1), "2027-03-01|3|1.2|数学|张老师|李老师");
+        QCOMPARE(m_ui.messages.size(), 2);
+
+        // A swap is no cover: only 李老师's is counted.
+        QCOMPARE(rowTexts(w->lstCounts), (QStringList{"张老师|0|1", "李老师|1|0"}));
+        w->cboCountRange->setCurrentText("本月");
+        QCOMPARE(w->lblCounts->text(), "2027-03-01 至 2027-03-31 代课统计：");
+        QCOMPARE(rowTexts(w->lstCounts), (QStringList{"张老师|0|1", "李老师|1|0"}));
+        // 本学期 is the month while no term is set, then the term.
+        w->cboCountRange->setCurrentText("本学期");
+        QCOMPARE(w->lblCounts->text(), "2027-03-01 至 2027-03-31 代课统计：");
+        {
+            db::Connection other;
+            other.Open(db::windowConnectionString(fixture.folder()));
+            cover::CalendarStore(other).saveTerm({QDate(2027, 2, 22), QDate(2027, 7, 2), false});
+        }
+        w->cboCountRange->setCurrentText("本月");
+        w->cboCountRange->setCurrentText("本学期");
+        QCOMPARE(w->lblCounts->text(), "2027-02-22 至 2027-07-02 代课统计：");
+        QCOMPARE(rowTexts(w->lstCounts), (QStringList{"张老师|0|1", "李老师|1|0"}));
+        w->cboCountRange->setCurrentText("本月");
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("代课单.csv");
+        QVERIFY(w->exportSheet(csv));
+        QCOMPARE(fileText(csv), QString("\uFEFF日期,节次,班级,科目,请假教师,代课教师,备注\r\n"
+                                        "2027-03-01,1,1.1,数学,张老师,王老师,调课：与第2节互换\r\n"
+                                        "2027-03-01,2,1.1,语文,王老师,张老师,调课：与第1节互换\r\n"
+                                        "2027-03-01,3,1.2,数学,张老师,李老师,\r\n"));
+        const QString xlsx = dir.filePath("代课单.xlsx");
+        QVERIFY(w->exportSheet(xlsx));
+        QCOMPARE(workbookRows(xlsx), QString("代课安排表\n日期|节次|班级|科目|请假教师|代课教师|备注\n"
+                                             "2027-03-01|1|1.1|数学|张老师|王老师|调课：与第2节互换\n"
+                                             "2027-03-01|2|1.1|语文|王老师|张老师|调课：与第1节互换\n"
+                                             "2027-03-01|3|1.2|数学|张老师|李老师|"));
+        const QString counts = dir.filePath("代课统计.xlsx");
+        QVERIFY(w->exportCounts(counts));
+        QCOMPARE(workbookRows(counts), QString("代课统计\n教师|代课节数|被代课节数\n张老师|0|1\n李老师|1|0"));
+        const QString countsPdf = dir.filePath("代课统计.pdf");
+        QVERIFY(w->countsPdf(countsPdf));
+        const QString countsText = pdfText(countsPdf);
+        QVERIFY2(countsText.contains("代课统计") && countsText.contains("2027-03-01 至 2027-03-31"), qPrintable(countsText));
+        QVERIFY(countsText.contains(QRegularExpression("李老师\\s+1\\s+0")));
+
+        const QString pdf = dir.filePath("代课单.pdf");
+        QVERIFY(w->exportPdf(pdf));
+        const QString text = pdfText(pdf);
+        QVERIFY(text.contains(QRegularExpression("1\\s+1\\.1\\s+数学\\s+张老师\\s+王老师\\s+调课：与第2节互换")));
+        QVERIFY(text.contains(QRegularExpression("3\\s+1\\.2\\s+数学\\s+张老师\\s+李老师")));
+
+        // The preview shows the same document.
+        w->cmdPreview->click();
+        auto *preview = w->findChild<QPrintPreviewDialog *>("coverPreview");
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        preview->close();
+        w->cmdCountsPreview->click();
+        QVERIFY(w->findChild<QPrintPreviewDialog *>("countsPreview"));
+        QCOMPARE(m_ui.messages.size(), 2);
+    }
+
+    // The disk fills up while the sheet is written: the window says so and
+    // the sheet saved before is as it was.
+    void aFullDiskLeavesTheSheetAsItWas()
+    {
+        TempDatabase fixture;
+        fillSchool(fixture);
+        CoverWindow *w = openWithAbsence(m_ui, "");
+        QVERIFY(w);
+        w->cmdAssign->click();
+        QTemporaryDir roomy, target;
+        QVERIFY(w->exportPdf(roomy.filePath("a.pdf")));
+        const qint64 size = QFileInfo(roomy.filePath("a.pdf")).size();
+        const QString path = target.filePath("代课单.pdf");
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the sheet as it was\n");
+        }
+        fulldisk::arm(target.path(), size - 100);
+        const bool written = w->exportPdf(path);
+        const int refused = fulldisk::refusals();
+        fulldisk::disarm();
+        QVERIFY(refused > 0);
+        QVERIFY(!written);
+        QCOMPARE(fileText(path), "the sheet as it was\n");
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"代课单.pdf"});
+        QCOMPARE(m_ui.messages.size(), 2);
+        QVERIFY2(m_ui.lastText().startsWith("无法保存文件："), qPrintable(m_ui.lastText()));
     }
 
     void aLessonCoveredElsewhereIsRefused()

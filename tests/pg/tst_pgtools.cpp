@@ -95,6 +95,10 @@ private slots:
         QVERIFY(c.next());
         QCOMPARE(c.value(0).toBool(), false);
         QCOMPARE(c.value(1).toString(), QStringLiteral("und-u-ks-level2"));
+        c.finish();
+        // With the school calendar's and the covers' tables.
+        for (const QString table : {"calterm", "calbell", "calday", "coverabsence", "coverassign"})
+            QVERIFY2(!session->columnsOf(table).isEmpty(), qPrintable(table));
         session->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("语文")});
 
         const pgtest::ToolRun second = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("create"), db.conninfo()});
@@ -185,6 +189,12 @@ private slots:
             auto &q = viewer->run(QStringLiteral("select * from teacher"));
             QVERIFY(q.next());
             QVERIFY_THROWS_EXCEPTION(pg::PgError, viewer->run(QStringLiteral("update teacher set cTrAge = ?"), {QStringLiteral("1")}));
+            // The covers read, not written.
+            auto &covers = viewer->run(QStringLiteral("select count(*) from coverassign"));
+            QVERIFY(covers.next());
+            covers.finish();
+            QVERIFY_THROWS_EXCEPTION(pg::PgError, viewer->run(QStringLiteral("insert into coverabsence (cteacher) values (?)"),
+                                                              {QStringLiteral("林")}));
             try {
                 viewer->run(QStringLiteral("delete * from tempTT"));
                 QFAIL("the viewer emptied a table");
@@ -224,8 +234,10 @@ private slots:
         QCOMPARE(old.exitCode, 0);
         QVERIFY2(old.out.contains(QStringLiteral("tarnwell-pgadmin update \"%1\"").arg(db.conninfo())), qPrintable(old.out));
 
+        QVERIFY(admin->columnsOf(QStringLiteral("coverassign")).isEmpty());
         const pgtest::ToolRun run = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("update"), db.conninfo()});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(admin->columnsOf(QStringLiteral("coverassign")).value(0), QStringLiteral("iid"));
         QVERIFY(!viewerMay(QStringLiteral("create temp table mine (a integer)")));
         QVERIFY(!viewerMay(QStringLiteral("select lo_create(0)")));
         QVERIFY(!viewerMay(QStringLiteral("insert into tarnwell_lock values ('subject')")));

@@ -1,14 +1,20 @@
 // Prepares a PostgreSQL database for a school.
 //
-//   tarnwell-pgadmin create "CONNINFO"               the six tables in an empty database
-//   tarnwell-pgadmin look-only-role "CONNINFO" ROLE  a role that may read the school, not change it
-//   tarnwell-pgadmin update "CONNINFO"               a school made by an older version brought up to date
+//   tarnwell-pgadmin create "CONNINFO"               the six tables in an empty database (and the
+//                                                    school calendar's and the covers', as update)
+//   tarnwell-pgadmin look-only-role "CONNINFO" ROLE  a role that may read the school (its calendar and
+//                                                    covers too), not change it
+//   tarnwell-pgadmin update "CONNINFO"               a school made by an older version brought up to date,
+//                                                    the calendar's and the covers' tables added
 //   tarnwell-pgadmin check "CONNINFO"                what a seat would be told at start-up
 //
 // CONNINFO is a libpq connection description ("host=... dbname=... user=..."
 // or "service=..."); the password comes from ~/.pgpass or PGPASSFILE.
 
+#include "cover/Cover.h"
+#include "data/Connection.h"
 #include "data/pg/DatabaseSettings.h"
+#include "data/pg/PgEngine.h"
 #include "data/pg/PgSchema.h"
 #include "data/pg/PgSession.h"
 
@@ -41,6 +47,16 @@ void tellLeftToSuperuser(const QStringList &left)
         std::printf("still to do %s\n", qPrintable(step));
 }
 
+// The school calendar's and the covers' tables, as a seat adds them with
+// the office's consent; those there already stay as they are.
+void addCalendarAndCoverTables(const QString &conninfo)
+{
+    pg::installServerEngine();
+    db::Connection connection;
+    connection.Open(QStringLiteral("provider=PostgreSQL; server=") + conninfo);
+    cover::CoverStore(connection).createTables();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,6 +74,7 @@ int main(int argc, char *argv[])
         if (command == QLatin1String("create") && args.size() == 2) {
             auto session = pg::PgSession::open(conninfo);
             const QStringList left = pg::createServerSchema(*session);
+            addCalendarAndCoverTables(conninfo);
             std::printf("created the school's tables on %s\n", qPrintable(session->location()));
             tellLeftToSuperuser(left);
             return 0;
@@ -65,6 +82,7 @@ int main(int argc, char *argv[])
         if (command == QLatin1String("update") && args.size() == 2) {
             auto session = pg::PgSession::open(conninfo);
             const QStringList left = pg::updateServerSchema(*session);
+            addCalendarAndCoverTables(conninfo);
             std::printf("the school on %s is up to date: saves are locked only by roles that may change it, "
                         "temporary tables are the office's\n",
                         qPrintable(session->location()));
@@ -74,6 +92,7 @@ int main(int argc, char *argv[])
         if (command == QLatin1String("look-only-role") && args.size() == 3) {
             auto session = pg::PgSession::open(conninfo);
             pg::verifyServerSchema(*session);
+            addCalendarAndCoverTables(args.at(1));
             const QStringList left = pg::createLookOnlyRole(*session, args.at(2));
             std::printf("role %s may read the school on %s and change nothing;\n"
                         "give it a password with: psql -c '\\password %s'\n",

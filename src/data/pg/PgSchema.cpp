@@ -188,6 +188,14 @@ QStringList createLookOnlyRole(PgSession &session, const QString &role)
         session.execute(QStringLiteral("grant connect on database %1 to %2").arg(database, who));
         session.execute(QStringLiteral("grant usage on schema public to %1").arg(who));
         session.execute(QStringLiteral("grant select on %1 to %2").arg(list, who));
+        // The school calendar's and the covers' tables, where the school has
+        // them: a look-only seat reads the cover sheet too.
+        for (const QString table : {"calterm", "calbell", "calday", "coverabsence", "coverassign"}) {
+            if (!session.columnsOf(table).isEmpty()) {
+                session.execute(QStringLiteral("revoke all on %1 from %2").arg(table, who));
+                session.execute(QStringLiteral("grant select on %1 to %2").arg(table, who));
+            }
+        }
         // Taken back where an older version of the role had it.
         session.execute(QStringLiteral("revoke all on tarnwell_lock from %1").arg(who));
         session.execute(QStringLiteral("revoke temporary on database %1 from %2").arg(database, who));

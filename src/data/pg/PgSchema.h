@@ -36,7 +36,8 @@ bool serverSchemaUpToDate(PgSession &session);
 void verifyServerSchema(PgSession &session);
 
 // Makes a role that may log in and read the school but change nothing
-// (or gives an existing role exactly that). It has no password: the
+// (or gives an existing role exactly that); it reads the school calendar's
+// and the covers' tables as well where they are there. It has no password: the
 // administrator sets one (\password in psql) or lets it in by pg_hba.conf.
 // Brings the school up to date first (updateServerSchema) and returns
 // what it leaves to the superuser. Throws PgError.
