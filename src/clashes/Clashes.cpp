@@ -1,5 +1,7 @@
 #include "clashes/Clashes.h"
 
+#include "clashes/SchoolPicture.h"
+
 #include "data/Connection.h"
 #include "data/Recordset.h"
 
@@ -209,12 +211,26 @@ Clashes::Clashes(db::Connection &connection)
 {
 }
 
+namespace {
+
+bool hasRow(db::Connection &connection, const QString &sql, const QVariantList &values)
+{
+    db::Query &rows = connection.run(sql, values);
+    const bool found = rows.next();
+    rows.finish();
+    return found;
+}
+
+} // namespace
+
 bool Clashes::isOnStaff(const QString &teacher) const
 {
     const QString name = teacher.trimmed();
     if (name.isEmpty())
         return false;
-    return !m_connection.Execute(kStaffExact, {name}).eof() || !m_connection.Execute(kStaffTrimmed, {name}).eof();
+    if (const auto picture = SchoolPicture::ifCurrent(m_connection))
+        return picture->staffIndex(name) >= 0;
+    return hasRow(m_connection, kStaffExact, {name}) || hasRow(m_connection, kStaffTrimmed, {name});
 }
 
 QList<Lesson> Clashes::lessonsAt(const QString &teacher, int weekday, int period, const QString &classCode) const
@@ -231,6 +247,30 @@ QList<Lesson> Clashes::elsewhere(const QString &teacher, int weekday, int period
 {
     const QString classCode = domain::normalizedCode(typedCode);
     const QString name = teacher.trimmed();
+    if (name.isEmpty())
+        return {};
+    if (const auto picture = SchoolPicture::ifCurrent(m_connection)) {
+        if (picture->staffIndex(name) < 0)
+            return {};
+        const QString here = SchoolPicture::columnKey(classCode.trimmed());
+        QList<Lesson> lessons;
+        for (int t : picture->taughtByTeacher(name)) {
+            const SchoolPicture::Taught &taught = picture->taught().at(t);
+            if (taught.classKey == here)
+                continue;
+            const bool meets = std::any_of(taught.times.cbegin(), taught.times.cend(), [&](const auto &slot) {
+                return slot.weekday == weekday && slot.period == period;
+            });
+            const bool seen = std::any_of(lessons.cbegin(), lessons.cend(), [&](const Lesson &l) {
+                return SchoolPicture::columnKey(l.classCode) == taught.classKey
+                       && SchoolPicture::columnKey(l.subject) == taught.subjectKey;
+            });
+            if (meets && !seen)
+                lessons.append({taught.classCode, taught.subject});
+        }
+        sortLessons(lessons);
+        return lessons;
+    }
     if (!isOnStaff(name))
         return {};
     return lessonsAt(name, weekday, period, classCode);
@@ -241,18 +281,46 @@ Clashes::WeekLessons Clashes::weekElsewhere(const QString &teacher, const QStrin
     const QString classCode = domain::normalizedCode(typedCode);
     WeekLessons week;
     const QString name = teacher.trimmed();
-    if (!isOnStaff(name))
+    if (name.isEmpty())
         return week;
-    db::Recordset rows = m_connection.Execute(kLessonsElsewhere, {name, classCode.trimmed()});
-    for (; !rows.eof(); rows.MoveNext()) {
-        const int w = rows.value(0).toInt();
-        const int n = rows.value(1).toInt();
-        if (!week::isWeekday(w) || !week::isPeriod(n))
-            continue;
-        week.at(slotOf(w, n)).append({rows.text(2), rows.text(3)});
+    if (const auto picture = SchoolPicture::ifCurrent(m_connection)) {
+        if (picture->staffIndex(name) < 0)
+            return week;
+        const QString here = SchoolPicture::columnKey(classCode.trimmed());
+        // Each lesson once per slot, as the statement's distinct counts it.
+        std::array<QList<std::pair<QString, QString>>, kSlots> seen;
+        for (int t : picture->taughtByTeacher(name)) {
+            const SchoolPicture::Taught &taught = picture->taught().at(t);
+            if (taught.classKey == here)
+                continue;
+            for (const auto &slot : taught.times) {
+                if (!week::isWeekday(slot.weekday) || !week::isPeriod(slot.period))
+                    continue;
+                const int at = slotOf(slot.weekday, slot.period);
+                const std::pair<QString, QString> key{taught.classKey, taught.subjectKey};
+                if (seen.at(at).contains(key))
+                    continue;
+                seen.at(at).append(key);
+                week.at(at).append({taught.classCode, taught.subject});
+            }
+        }
+    } else {
+        if (!isOnStaff(name))
+            return week;
+        db::Query &rows = m_connection.run(kLessonsElsewhere, {name, classCode.trimmed()});
+        while (rows.next()) {
+            const int w = rows.value(0).toInt();
+            const int n = rows.value(1).toInt();
+            if (!week::isWeekday(w) || !week::isPeriod(n))
+                continue;
+            week.at(slotOf(w, n)).append({rows.value(2).toString(), rows.value(3).toString()});
+        }
+        rows.finish();
     }
-    for (QList<Lesson> &lessons : week)
-        sortLessons(lessons);
+    for (QList<Lesson> &lessons : week) {
+        if (lessons.size() > 1)
+            sortLessons(lessons);
+    }
     return week;
 }
 
@@ -304,6 +372,11 @@ QList<SchoolClash> Clashes::schoolClashes() const
 
 std::optional<QList<SchoolClash>> Clashes::schoolClashes(const Progress &progress) const
 {
+    const auto picture = SchoolPicture::of(m_connection, progress);
+    if (!picture)
+        return std::nullopt;
+    if (*picture)
+        return (*picture)->schoolClashes();
     struct Found
     {
         int ord;
@@ -338,6 +411,23 @@ QList<FreeTeacher> Clashes::freeTeachers(int weekday, int period) const
 
 std::optional<QList<FreeTeacher>> Clashes::freeTeachers(int weekday, int period, const Progress &progress) const
 {
+    const auto picture = SchoolPicture::of(m_connection, progress);
+    if (!picture)
+        return std::nullopt;
+    if (*picture) {
+        const SchoolPicture &school = **picture;
+        const QList<SchoolPicture::Counts> &counts = school.counts();
+        QList<FreeTeacher> result;
+        for (int s = 0; s < school.staff().size(); ++s) {
+            const SchoolPicture::Counts &c = counts.at(s);
+            const int day = c.byWeekday.value(weekday);
+            const bool busy = period == 0 ? day > 0
+                                          : c.busy.contains((qint64(weekday) << 32) ^ qint64(quint32(period)));
+            if (!busy)
+                result.append({school.staff().at(s).name, day, c.week});
+        }
+        return result;
+    }
     QList<std::pair<int, FreeTeacher>> found;
     const bool whole = forEachPart(m_connection, progress, [&](const Part &part) {
         db::Recordset staff =

@@ -280,6 +280,45 @@ public:
             sqlite3_db_release_memory(m_handle);
     }
 
+    // A commit changes the file's header (its change counter) or, with a
+    // -wal, the journal index's header (the last frame, its checksum and
+    // the salts of a journal started anew); a checkpoint moves the index's
+    // copied mark. The index is read as the engine reads it: its header is
+    // kept twice, and two copies that differ mean a commit is being written.
+    QByteArray commitMark() noexcept override
+    {
+        if (!m_handle || !m_fileId.valid() || inTransaction())
+            return {};
+        sqlite3_file *file = nullptr;
+        if (sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+            || !file->pMethods)
+            return {};
+        char head[100];
+        if (file->pMethods->xRead(file, head, int(sizeof head), 0) != SQLITE_OK)
+            return {};
+        QByteArray mark = m_fileId.bytes() + QByteArray(head, int(sizeof head));
+        // Only a file kept with a -wal (read and write versions 2) has an
+        // index: asking for one otherwise would make it.
+        const bool wal = head[18] == 2 && head[19] == 2;
+        if (wal && (file->pMethods->iVersion < 2 || !file->pMethods->xShmMap))
+            return {};
+        if (wal) {
+            void volatile *index = nullptr;
+            if (file->pMethods->xShmMap(file, 0, 32768, 0, &index) == SQLITE_OK && index) {
+                const char *bytes = const_cast<const char *>(static_cast<volatile char *>(index));
+                const QByteArray first(bytes, 48);
+                const QByteArray second(bytes + 48, 48);
+                if (first != second)
+                    return {};
+                mark += first + QByteArray(bytes + 96, 4);
+            } else {
+                // Not read yet: nothing to compare with.
+                return {};
+            }
+        }
+        return mark;
+    }
+
     void begin(Durability durability) override
     {
         if (!m_handle)
