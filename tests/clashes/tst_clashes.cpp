@@ -410,34 +410,24 @@ private slots:
 
     // The school read once is kept for the next read, in this window or in
     // another on the same file, and read again as soon as anyone commits a
-    // change, however the file keeps its journal: never an answer from
-    // before the change.
+    // change: never an answer from before the change. (The commit mark
+    // itself is tested with either journal in tst_data.)
     void aChangeByAnotherConnectionIsSeenOnTheNextRead_data()
     {
-        QTest::addColumn<QString>("journal");
         QTest::addColumn<QStringList>("change");
-        for (const char *journal : {"delete", "wal"}) {
-            const QString mode = QString::fromLatin1(journal);
-            QTest::addRow("%s: a clash added", journal)
-                << mode << QStringList{"insert into trclass values ('2.2', '历史', '郑佳怡')",
-                                       "insert into classarray values ('2.2', 4, 1, '历史')"};
-            QTest::addRow("%s: the clashing teacher removed", journal)
-                << mode << QStringList{"delete from teacher where cTrName = '周明远'"};
-            QTest::addRow("%s: a lesson moved", journal)
-                << mode << QStringList{"update classarray set itimen = 9 where cclasscode = '1.1' and itimew = 2 "
-                                       "and itimen = 1"};
-            QTest::addRow("%s: another teacher for a subject", journal)
-                << mode << QStringList{"update trclass set cteacher = '冯若溪' where cclasscode = '1.1' "
-                                       "and csubject = '数学'"};
-        }
+        QTest::newRow("a clash added") << QStringList{"insert into trclass values ('2.2', '历史', '郑佳怡')",
+                                                      "insert into classarray values ('2.2', 4, 1, '历史')"};
+        QTest::newRow("the clashing teacher removed") << QStringList{"delete from teacher where cTrName = '周明远'"};
+        QTest::newRow("a lesson moved") << QStringList{
+            "update classarray set itimen = 9 where cclasscode = '1.1' and itimew = 2 and itimen = 1"};
+        QTest::newRow("another teacher for a subject") << QStringList{
+            "update trclass set cteacher = '冯若溪' where cclasscode = '1.1' and csubject = '数学'"};
     }
 
     void aChangeByAnotherConnectionIsSeenOnTheNextRead()
     {
-        QFETCH(QString, journal);
         QFETCH(QStringList, change);
         fillSampleSchool(m_db->folder());
-        QVERIFY(m_db->exec(QStringLiteral("PRAGMA journal_mode=") + journal));
         Clashes clashes = open();
         const QStringList clashList = describeClashes(clashes.schoolClashes());
         const QStringList free = describeFree(clashes.freeTeachers(2, 1));
