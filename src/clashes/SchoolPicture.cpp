@@ -1,5 +1,7 @@
 #include "clashes/SchoolPicture.h"
 
+#include "clashes/WeekSlots.h"
+
 #include "data/Connection.h"
 #include "data/ServerSeat.h"
 
@@ -9,8 +11,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <tuple>
+#include <vector>
 
 namespace clashes {
 
@@ -126,13 +130,13 @@ struct LessonKey
     const QChar *subjectKey;
     int weekday;
     int period;
+    auto operator<=>(const LessonKey &other) const
+    {
+        return std::tie(classKey, subjectKey, weekday, period)
+               <=> std::tie(other.classKey, other.subjectKey, other.weekday, other.period);
+    }
     bool operator==(const LessonKey &) const = default;
 };
-
-size_t qHash(const LessonKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, quintptr(key.classKey), quintptr(key.subjectKey), key.weekday, key.period);
-}
 
 bool sameLesson(const Lesson &a, const Lesson &b)
 {
@@ -324,9 +328,15 @@ std::shared_ptr<const SchoolPicture> SchoolPicture::read(db::Connection &connect
     const double lastRow = last.next() ? std::max(1.0, last.value(0).toDouble()) : 1.0;
     last.finish();
 
-    // The slots of each class and subject, keyed as the join compares them.
-    QHash<std::pair<QString, QString>, QList<Slot>> slotsOf;
+    // The slots of each class and subject, keyed as the join compares
+    // them. A class's rows come together as its week was saved: its key is
+    // looked up once per run of rows, a subject's among the few seen last.
+    QHash<QString, QHash<QString, QList<Slot>>> slotsOf;
     db::Query &rows = connection.run(kSlotRows);
+    QString lastCode;
+    QHash<QString, QList<Slot>> *ofClass = nullptr;
+    std::array<std::pair<QString, QList<Slot> *>, 12> recent;
+    int recentNext = 0;
     for (int row = 1; rows.next(); ++row) {
         QString classCode;
         QString subject;
@@ -336,8 +346,26 @@ std::shared_ptr<const SchoolPicture> SchoolPicture::read(db::Connection &connect
             rows.finish();
             return unusable(picture);
         }
-        if (!classCode.isNull() && !subject.isNull())
-            slotsOf[{pool.text(columnKey(classCode)), pool.text(columnKey(subject))}].append(slot);
+        if (!classCode.isNull() && !subject.isNull()) {
+            if (!ofClass || classCode != lastCode) {
+                ofClass = &slotsOf[pool.text(columnKey(classCode))];
+                lastCode = classCode;
+                recent.fill({});
+            }
+            QList<Slot> *times = nullptr;
+            for (auto &[text, list] : recent) {
+                if (list && text == subject) {
+                    times = list;
+                    break;
+                }
+            }
+            if (!times) {
+                times = &(*ofClass)[pool.text(columnKey(subject))];
+                recent[recentNext] = {subject, times};
+                recentNext = (recentNext + 1) % int(recent.size());
+            }
+            times->append(slot);
+        }
         if ((row & 1023) == 0 && !steps.reach(0.8 * rows.value(0).toDouble() / lastRow)) {
             rows.finish();
             *stopped = true;
@@ -361,8 +389,11 @@ std::shared_ptr<const SchoolPicture> SchoolPicture::read(db::Connection &connect
         Taught t;
         t.classKey = pool.text(columnKey(classCode));
         t.subjectKey = pool.text(columnKey(subject));
-        const auto found = slotsOf.constFind({t.classKey, t.subjectKey});
-        if (found == slotsOf.cend())
+        const auto ofCode = slotsOf.constFind(t.classKey);
+        if (ofCode == slotsOf.cend())
+            continue;
+        const auto found = ofCode->constFind(t.subjectKey);
+        if (found == ofCode->cend())
             continue;
         t.classCode = pool.text(classCode);
         t.subject = pool.text(subject);
@@ -399,6 +430,25 @@ const QList<SchoolClash> &SchoolPicture::schoolClashes() const
         };
         QList<At> lessons;
         for (int s = 0; s < m_staff.size(); ++s) {
+            // Most teachers have no two lessons at one time: counted per
+            // slot of the week first, looked at closer only when some
+            // slot has two or a slot lies outside the week.
+            std::array<quint16, kSlots> perSlot{};
+            bool closer = false;
+            for (int t : m_byStaff.at(s)) {
+                for (const Slot &slot : m_taught.at(t).times) {
+                    if (slot.weekday == kNull || slot.period == kNull)
+                        continue;
+                    if (!week::isWeekday(slot.weekday) || !week::isPeriod(slot.period)) {
+                        closer = true;
+                        continue;
+                    }
+                    if (++perSlot[slotOf(slot.weekday, slot.period)] > 1)
+                        closer = true;
+                }
+            }
+            if (!closer)
+                continue;
             lessons.clear();
             for (int t : m_byStaff.at(s)) {
                 for (const Slot &slot : m_taught.at(t).times) {
@@ -440,22 +490,23 @@ const QList<SchoolPicture::Counts> &SchoolPicture::counts() const
         m_counts.resize(m_staff.size());
         // Each lesson once: the class and subject as their columns compare
         // them (one pooled copy per key, so the copy's address names it).
-        QSet<LessonKey> seen;
+        std::vector<LessonKey> lessons;
         for (int s = 0; s < m_staff.size(); ++s) {
-            seen.clear();
-            Counts &c = m_counts[s];
+            lessons.clear();
             for (int t : m_byStaff.at(s)) {
                 const Taught &taught = m_taught.at(t);
-                for (const Slot &slot : taught.times) {
-                    const LessonKey key{taught.classKey.constData(), taught.subjectKey.constData(), slot.weekday, slot.period};
-                    if (seen.contains(key))
-                        continue;
-                    seen.insert(key);
-                    ++c.week;
-                    ++c.byWeekday[slot.weekday];
-                    if (slot.period != kNull)
-                        c.busy.insert(slotKey(slot.weekday, slot.period), true);
-                }
+                for (const Slot &slot : taught.times)
+                    lessons.push_back({taught.classKey.constData(), taught.subjectKey.constData(), slot.weekday,
+                                       slot.period});
+            }
+            std::sort(lessons.begin(), lessons.end());
+            lessons.erase(std::unique(lessons.begin(), lessons.end()), lessons.end());
+            Counts &c = m_counts[s];
+            c.week = int(lessons.size());
+            for (const LessonKey &lesson : lessons) {
+                ++c.byWeekday[lesson.weekday];
+                if (lesson.period != kNull)
+                    c.busy.insert(slotKey(lesson.weekday, lesson.period), true);
             }
         }
     });
