@@ -288,6 +288,13 @@ void measureViews(const char *label, const QString &folder, const School &school
             floor.push_back(floorRead(raw));
             first.push_back(ms([&] { c.schoolClashes([](int, int) { return true; }); }));
         }
+        {
+            // The window opened again: a connection of its own.
+            db::Connection conn;
+            conn.Open(db::windowConnectionString(folder));
+            clashes::Clashes c(conn);
+            clashSecond.push_back(ms([&] { c.schoolClashes([](int, int) { return true; }); }));
+        }
         clashes::SchoolPicture::forgetAll();
         {
             db::Connection conn;
@@ -295,11 +302,9 @@ void measureViews(const char *label, const QString &folder, const School &school
             clashes::Clashes c(conn);
             freeFirst.push_back(ms([&] { c.freeTeachers(2, 1, [](int, int) { return true; }); }));
         }
-        // The window opened again: a connection of its own.
         db::Connection conn;
         conn.Open(db::windowConnectionString(folder));
         clashes::Clashes c(conn);
-        clashSecond.push_back(ms([&] { c.schoolClashes([](int, int) { return true; }); }));
         freeSecond.push_back(ms([&] { c.freeTeachers(2, 1, [](int, int) { return true; }); }));
         freeSlot.push_back(ms([&] { c.freeTeachers(3, 4, [](int, int) { return true; }); }));
         saveOneClass(writer, school.classCodes.at(round % school.classCodes.size()), round);

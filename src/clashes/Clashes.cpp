@@ -197,6 +197,42 @@ void sortLessons(QList<Lesson> &lessons)
     });
 }
 
+// A teacher's week elsewhere, each slot in the class order: the class
+// codes of the week ranked once, every slot sorted by rank, then subject,
+// as sortLessons orders them.
+void sortWeek(std::array<QList<Lesson>, kSlots> &week)
+{
+    QStringList codes;
+    for (const QList<Lesson> &lessons : week) {
+        if (lessons.size() < 2)
+            continue;
+        for (const Lesson &l : lessons)
+            codes << l.classCode;
+    }
+    if (codes.isEmpty())
+        return;
+    codes.removeDuplicates();
+    std::stable_sort(codes.begin(), codes.end(), &domain::classLess);
+    QHash<QString, int> rank;
+    for (int i = 0; i < codes.size(); ++i) {
+        // Codes the order holds equal share a rank.
+        rank.insert(codes.at(i), i > 0 && !domain::classLess(codes.at(i - 1), codes.at(i))
+                                     ? rank.value(codes.at(i - 1))
+                                     : i);
+    }
+    for (QList<Lesson> &lessons : week) {
+        if (lessons.size() < 2)
+            continue;
+        std::stable_sort(lessons.begin(), lessons.end(), [&rank](const Lesson &a, const Lesson &b) {
+            const int ra = rank.value(a.classCode);
+            const int rb = rank.value(b.classCode);
+            if (ra != rb)
+                return ra < rb;
+            return a.subject.compare(b.subject, Qt::CaseInsensitive) < 0;
+        });
+    }
+}
+
 } // namespace
 
 const Clashes::Statements &Clashes::statements()
@@ -317,10 +353,7 @@ Clashes::WeekLessons Clashes::weekElsewhere(const QString &teacher, const QStrin
         }
         rows.finish();
     }
-    for (QList<Lesson> &lessons : week) {
-        if (lessons.size() > 1)
-            sortLessons(lessons);
-    }
+    sortWeek(week);
     return week;
 }
 
