@@ -288,21 +288,21 @@ QList<Lesson> Clashes::elsewhere(const QString &teacher, int weekday, int period
     if (const auto picture = SchoolPicture::ifCurrent(m_connection)) {
         if (picture->staffIndex(name) < 0)
             return {};
-        const QString here = SchoolPicture::columnKey(classCode.trimmed());
+        const int here = picture->keyOf(classCode.trimmed());
         QList<Lesson> lessons;
+        QList<std::pair<int, int>> seenKeys;
         for (int t : picture->taughtByTeacher(name)) {
             const SchoolPicture::Taught &taught = picture->taught().at(t);
             if (taught.classKey == here)
                 continue;
-            const bool meets = std::any_of(taught.times.cbegin(), taught.times.cend(), [&](const auto &slot) {
+            const bool meets = std::ranges::any_of(picture->times(taught), [&](const auto &slot) {
                 return slot.weekday == weekday && slot.period == period;
             });
-            const bool seen = std::any_of(lessons.cbegin(), lessons.cend(), [&](const Lesson &l) {
-                return SchoolPicture::columnKey(l.classCode) == taught.classKey
-                       && SchoolPicture::columnKey(l.subject) == taught.subjectKey;
-            });
-            if (meets && !seen)
+            const std::pair<int, int> key{taught.classKey, taught.subjectKey};
+            if (meets && !seenKeys.contains(key)) {
+                seenKeys.append(key);
                 lessons.append({taught.classCode, taught.subject});
+            }
         }
         sortLessons(lessons);
         return lessons;
@@ -322,18 +322,18 @@ Clashes::WeekLessons Clashes::weekElsewhere(const QString &teacher, const QStrin
     if (const auto picture = SchoolPicture::ifCurrent(m_connection)) {
         if (picture->staffIndex(name) < 0)
             return week;
-        const QString here = SchoolPicture::columnKey(classCode.trimmed());
+        const int here = picture->keyOf(classCode.trimmed());
         // Each lesson once per slot, as the statement's distinct counts it.
-        std::array<QList<std::pair<QString, QString>>, kSlots> seen;
+        std::array<QList<std::pair<int, int>>, kSlots> seen;
         for (int t : picture->taughtByTeacher(name)) {
             const SchoolPicture::Taught &taught = picture->taught().at(t);
             if (taught.classKey == here)
                 continue;
-            for (const auto &slot : taught.times) {
+            for (const auto &slot : picture->times(taught)) {
                 if (!week::isWeekday(slot.weekday) || !week::isPeriod(slot.period))
                     continue;
                 const int at = slotOf(slot.weekday, slot.period);
-                const std::pair<QString, QString> key{taught.classKey, taught.subjectKey};
+                const std::pair<int, int> key{taught.classKey, taught.subjectKey};
                 if (seen.at(at).contains(key))
                     continue;
                 seen.at(at).append(key);
@@ -453,9 +453,8 @@ std::optional<QList<FreeTeacher>> Clashes::freeTeachers(int weekday, int period,
         QList<FreeTeacher> result;
         for (int s = 0; s < school.staff().size(); ++s) {
             const SchoolPicture::Counts &c = counts.at(s);
-            const int day = c.byWeekday.value(weekday);
-            const bool busy = period == 0 ? day > 0
-                                          : c.busy.contains((qint64(weekday) << 32) ^ qint64(quint32(period)));
+            const int day = c.day(weekday);
+            const bool busy = period == 0 ? day > 0 : c.busyAt(weekday, period);
             if (!busy)
                 result.append({school.staff().at(s).name, day, c.week});
         }

@@ -101,10 +101,6 @@ bool slotValueOf(const QVariant &value, int *slot)
     return true;
 }
 
-qint64 slotKey(int weekday, int period)
-{
-    return (qint64(weekday) << 32) ^ qint64(quint32(period));
-}
 
 // One copy of each text: the school names its classes and subjects again
 // on every row.
@@ -126,8 +122,8 @@ private:
 // A lesson as the free-teacher statement tells lessons apart.
 struct LessonKey
 {
-    const QChar *classKey;
-    const QChar *subjectKey;
+    int classKey;
+    int subjectKey;
     int weekday;
     int period;
     auto operator<=>(const LessonKey &other) const
@@ -211,6 +207,21 @@ QString SchoolPicture::columnKey(const QString &text)
         }
     }
     return text;
+}
+
+int SchoolPicture::keyFor(const QString &key)
+{
+    const auto it = m_keyIds.constFind(key);
+    if (it != m_keyIds.cend())
+        return it.value();
+    const int id = int(m_keyIds.size());
+    m_keyIds.insert(key, id);
+    return id;
+}
+
+int SchoolPicture::keyOf(const QString &text) const
+{
+    return m_keyIds.value(columnKey(text), -1);
 }
 
 int SchoolPicture::staffIndex(const QString &trimmedName) const
@@ -329,13 +340,15 @@ std::shared_ptr<const SchoolPicture> SchoolPicture::read(db::Connection &connect
     last.finish();
 
     // The slots of each class and subject, keyed as the join compares
-    // them. A class's rows come together as its week was saved: its key is
-    // looked up once per run of rows, a subject's among the few seen last.
-    QHash<QString, QHash<QString, QList<Slot>>> slotsOf;
+    // them, gathered flat and then grouped. A class's rows come together as
+    // its week was saved: its key is looked up once per run of rows, a
+    // subject's among the few seen last.
+    std::vector<std::pair<quint64, Slot>> flat;
+    flat.reserve(size_t(lastRow));
     db::Query &rows = connection.run(kSlotRows);
     QString lastCode;
-    QHash<QString, QList<Slot>> *ofClass = nullptr;
-    std::array<std::pair<QString, QList<Slot> *>, 12> recent;
+    int classId = -1;
+    std::array<std::pair<QString, int>, 12> recent;
     int recentNext = 0;
     for (int row = 1; rows.next(); ++row) {
         QString classCode;
@@ -347,24 +360,24 @@ std::shared_ptr<const SchoolPicture> SchoolPicture::read(db::Connection &connect
             return unusable(picture);
         }
         if (!classCode.isNull() && !subject.isNull()) {
-            if (!ofClass || classCode != lastCode) {
-                ofClass = &slotsOf[pool.text(columnKey(classCode))];
+            if (classId < 0 || classCode != lastCode) {
+                classId = picture->keyFor(columnKey(classCode));
                 lastCode = classCode;
-                recent.fill({});
+                recent.fill({QString(), -1});
             }
-            QList<Slot> *times = nullptr;
-            for (auto &[text, list] : recent) {
-                if (list && text == subject) {
-                    times = list;
+            int subjectId = -1;
+            for (const auto &[text, id] : recent) {
+                if (id >= 0 && text == subject) {
+                    subjectId = id;
                     break;
                 }
             }
-            if (!times) {
-                times = &(*ofClass)[pool.text(columnKey(subject))];
-                recent[recentNext] = {subject, times};
+            if (subjectId < 0) {
+                subjectId = picture->keyFor(columnKey(subject));
+                recent[recentNext] = {subject, subjectId};
                 recentNext = (recentNext + 1) % int(recent.size());
             }
-            times->append(slot);
+            flat.push_back({(quint64(quint32(classId)) << 32) | quint32(subjectId), slot});
         }
         if ((row & 1023) == 0 && !steps.reach(0.8 * rows.value(0).toDouble() / lastRow)) {
             rows.finish();
@@ -373,6 +386,15 @@ std::shared_ptr<const SchoolPicture> SchoolPicture::read(db::Connection &connect
         }
     }
     rows.finish();
+    std::stable_sort(flat.begin(), flat.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QHash<quint64, std::pair<int, int>> groups; // into flat: first, count
+    for (size_t i = 0; i < flat.size();) {
+        size_t end = i + 1;
+        while (end < flat.size() && flat[end].first == flat[i].first)
+            ++end;
+        groups.insert(flat[i].first, {int(i), int(end - i)});
+        i = end;
+    }
 
     db::Query &taught = connection.run(kTaughtRows);
     while (taught.next()) {
@@ -387,25 +409,29 @@ std::shared_ptr<const SchoolPicture> SchoolPicture::read(db::Connection &connect
         if (classCode.isNull() || subject.isNull() || teacher.isNull())
             continue;
         Taught t;
-        t.classKey = pool.text(columnKey(classCode));
-        t.subjectKey = pool.text(columnKey(subject));
-        const auto ofCode = slotsOf.constFind(t.classKey);
-        if (ofCode == slotsOf.cend())
+        t.classKey = picture->keyOf(classCode);
+        t.subjectKey = picture->keyOf(subject);
+        if (t.classKey < 0 || t.subjectKey < 0)
             continue;
-        const auto found = ofCode->constFind(t.subjectKey);
-        if (found == ofCode->cend())
+        const auto found = groups.constFind((quint64(quint32(t.classKey)) << 32) | quint32(t.subjectKey));
+        if (found == groups.cend())
             continue;
         t.classCode = pool.text(classCode);
         t.subject = pool.text(subject);
-        t.times = found.value();
+        t.first = int(picture->m_times.size());
+        t.count = found->second;
+        for (int k = 0; k < found->second; ++k)
+            picture->m_times.append(flat[size_t(found->first + k)].second);
         // The stored teacher is compared as it is, untrimmed, with the
         // trimmed staff name.
-        const QString teacherKey = pool.text(columnKey(teacher));
+        const QString teacherKey = columnKey(teacher);
         t.staff = picture->m_staffByKey.value(teacherKey, -1);
         picture->m_byTeacherKey[teacherKey].append(int(picture->m_taught.size()));
         picture->m_taught.append(std::move(t));
     }
     taught.finish();
+    picture->m_taught.squeeze();
+    picture->m_times.squeeze();
 
     picture->m_byStaff.resize(picture->m_staff.size());
     for (int i = 0; i < picture->m_taught.size(); ++i) {
@@ -436,7 +462,7 @@ const QList<SchoolClash> &SchoolPicture::schoolClashes() const
             std::array<quint16, kSlots> perSlot{};
             bool closer = false;
             for (int t : m_byStaff.at(s)) {
-                for (const Slot &slot : m_taught.at(t).times) {
+                for (const Slot &slot : times(m_taught.at(t))) {
                     if (slot.weekday == kNull || slot.period == kNull)
                         continue;
                     if (!week::isWeekday(slot.weekday) || !week::isPeriod(slot.period)) {
@@ -451,7 +477,7 @@ const QList<SchoolClash> &SchoolPicture::schoolClashes() const
                 continue;
             lessons.clear();
             for (int t : m_byStaff.at(s)) {
-                for (const Slot &slot : m_taught.at(t).times) {
+                for (const Slot &slot : times(m_taught.at(t))) {
                     if (slot.weekday != kNull && slot.period != kNull)
                         lessons.append({slot.weekday, slot.period, t});
                 }
@@ -484,19 +510,35 @@ const QList<SchoolClash> &SchoolPicture::schoolClashes() const
     return m_clashes;
 }
 
+int SchoolPicture::Counts::day(int weekday) const
+{
+    int n = week::isWeekday(weekday) ? inWeek[weekday - 1] : 0;
+    for (const Slot &slot : odd)
+        n += slot.weekday == weekday ? 1 : 0;
+    return n;
+}
+
+bool SchoolPicture::Counts::busyAt(int weekday, int period) const
+{
+    if (week::isWeekday(weekday) && week::isPeriod(period))
+        return (taken >> slotOf(weekday, period)) & 1;
+    return std::any_of(odd.cbegin(), odd.cend(),
+                       [&](const Slot &slot) { return slot.weekday == weekday && slot.period == period; });
+}
+
 const QList<SchoolPicture::Counts> &SchoolPicture::counts() const
 {
     std::call_once(m_countsOnce, [this] {
         m_counts.resize(m_staff.size());
         // Each lesson once: the class and subject as their columns compare
-        // them (one pooled copy per key, so the copy's address names it).
+        // them.
         std::vector<LessonKey> lessons;
         for (int s = 0; s < m_staff.size(); ++s) {
             lessons.clear();
             for (int t : m_byStaff.at(s)) {
                 const Taught &taught = m_taught.at(t);
-                for (const Slot &slot : taught.times)
-                    lessons.push_back({taught.classKey.constData(), taught.subjectKey.constData(), slot.weekday,
+                for (const Slot &slot : times(taught))
+                    lessons.push_back({taught.classKey, taught.subjectKey, slot.weekday,
                                        slot.period});
             }
             std::sort(lessons.begin(), lessons.end());
@@ -504,9 +546,12 @@ const QList<SchoolPicture::Counts> &SchoolPicture::counts() const
             Counts &c = m_counts[s];
             c.week = int(lessons.size());
             for (const LessonKey &lesson : lessons) {
-                ++c.byWeekday[lesson.weekday];
-                if (lesson.period != kNull)
-                    c.busy.insert(slotKey(lesson.weekday, lesson.period), true);
+                if (week::isWeekday(lesson.weekday) && week::isPeriod(lesson.period)) {
+                    ++c.inWeek[lesson.weekday - 1];
+                    c.taken |= quint64(1) << slotOf(lesson.weekday, lesson.period);
+                } else {
+                    c.odd.append({lesson.weekday, lesson.period});
+                }
             }
         }
     });

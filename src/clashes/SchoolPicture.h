@@ -2,15 +2,19 @@
 
 #include "clashes/Clashes.h"
 
+#include "clashes/WeekSlots.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 
 namespace db {
 class Connection;
@@ -51,18 +55,23 @@ public:
     {
         QString classCode;
         QString subject;
-        QString classKey;   // as the column compares it
-        QString subjectKey;
+        int classKey = -1;  // the class code as the column compares it (keyOf)
+        int subjectKey = -1;
         int staff = -1;     // index into staff(); -1 when the name is not on the list
-        QList<Slot> times;
+        int first = 0;      // its slots: times().subspan(first, count)
+        int count = 0;
     };
     // A staff member's lessons counted as the free-teacher statement counts
     // them: each (class, subject, weekday, period) once.
     struct Counts
     {
         int week = 0;
-        QHash<int, int> byWeekday;     // lessons per stored weekday
-        QHash<qint64, bool> busy;      // (weekday, period) taken
+        std::array<quint16, kWeekdays> inWeek{}; // lessons at a slot of the week, per weekday
+        quint64 taken = 0;                        // the slots of the week taken, a bit each
+        QList<Slot> odd;                          // lessons at no slot of the week (rare)
+
+        int day(int weekday) const;
+        bool busyAt(int weekday, int period) const;
     };
 
     // The valid picture of the connection's database, read now when there
@@ -85,6 +94,13 @@ public:
     // compare it (trimmed, ASCII case ignored); -1 when not on the list.
     int staffIndex(const QString &trimmedName) const;
     const QList<Taught> &taught() const { return m_taught; }
+    // The key of a class code or subject as its column compares it; -1 when
+    // no lesson has it.
+    int keyOf(const QString &text) const;
+    std::span<const Slot> times(const Taught &taught) const
+    {
+        return std::span<const Slot>(m_times.constData() + taught.first, size_t(taught.count));
+    }
     // The trclass rows whose teacher, as stored, matches the key.
     const QList<int> &taughtByTeacher(const QString &trimmedName) const;
 
@@ -100,6 +116,7 @@ private:
     static std::shared_ptr<const SchoolPicture> read(db::Connection &connection, const QByteArray &mark,
                                                      const Progress &progress, bool *stopped);
     static std::shared_ptr<const SchoolPicture> unusable(std::shared_ptr<SchoolPicture> picture);
+    int keyFor(const QString &key);
 
     QByteArray m_mark;
     QString m_location;
@@ -107,6 +124,8 @@ private:
     QList<Member> m_staff;
     QHash<QString, int> m_staffByKey;
     QList<Taught> m_taught;
+    QList<Slot> m_times;
+    QHash<QString, int> m_keyIds;
     QHash<QString, QList<int>> m_byTeacherKey;
     QList<QList<int>> m_byStaff;
 
