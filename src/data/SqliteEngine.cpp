@@ -280,6 +280,13 @@ public:
             sqlite3_db_release_memory(m_handle);
     }
 
+    // Read and write versions 2 in the file's header: kept with a -wal.
+    static bool keptWithWal(sqlite3_file *file)
+    {
+        unsigned char versions[2] = {0, 0};
+        return file->pMethods->xRead(file, versions, 2, 18) == SQLITE_OK && versions[0] == 2 && versions[1] == 2;
+    }
+
     // A commit changes the file's header (its change counter) or, with a
     // -wal, the journal index's header (the last frame, its checksum and
     // the salts of a journal started anew); a checkpoint moves the index's
@@ -531,6 +538,10 @@ private:
         sqlite3_file *file = nullptr;
         if (!m_handle || sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK
             || !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+            return {};
+        // A file with a rollback journal has no index: asking for one would
+        // make it (a -shm beside the file, kept open until the end).
+        if (!keptWithWal(file))
             return {};
         void volatile *index = nullptr;
         if (file->pMethods->xShmMap(file, 0, 32768, 0, &index) != SQLITE_OK || !index)

@@ -427,6 +427,8 @@ private slots:
 
         b->run(QStringLiteral("insert into teacher values ('x', null, null)"));
         QVERIFY(moved());
+        // A file with a rollback journal gains no -wal index by being looked at.
+        QCOMPARE(QFile::exists(fixture.filePath() + QStringLiteral("-shm")), journal == QLatin1String("wal"));
         b->begin();
         b->run(QStringLiteral("update teacher set cTrAge = '1'"));
         QVERIFY(b->commitMark().isEmpty());
