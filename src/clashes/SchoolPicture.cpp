@@ -8,7 +8,6 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
