@@ -117,6 +117,15 @@ void runSchool(const char *label, const SchoolShape &shape, const QString &keep)
         const QString path = prefix + QStringLiteral("lessons.csv");
         return sizeOf(path, exporting::writeLessonsCsv(school, path));
     });
+    // The zip floor: the CSV's bytes deflated in memory, what any zipped
+    // output of the same lessons pays at least.
+    measure(label, "zip floor (CSV bytes deflated)", [&] {
+        QFile csv(prefix + QStringLiteral("lessons.csv"));
+        if (!csv.open(QIODevice::ReadOnly))
+            return QStringLiteral("no CSV");
+        const QByteArray zipped = qCompress(csv.readAll(), 6);
+        return QStringLiteral("%1 MB").arg(zipped.size() / 1048576.0, 0, 'f', 1);
+    });
     for (const bool teachers : {false, true}) {
         for (const auto paper : {exporting::SheetOptions::Paper::A3, exporting::SheetOptions::Paper::A4}) {
             const exporting::SchoolSheet sheet(school, {paper, teachers});

@@ -1,5 +1,7 @@
 #include "clashes/Clashes.h"
 
+#include "clashes/SchoolPicture.h"
+
 #include "data/Connection.h"
 #include "data/Recordset.h"
 #include "planning/RuleStore.h"
@@ -196,6 +198,42 @@ void sortLessons(QList<Lesson> &lessons)
     });
 }
 
+// A teacher's week elsewhere, each slot in the class order: the class
+// codes of the week ranked once, every slot sorted by rank, then subject,
+// as sortLessons orders them.
+void sortWeek(std::array<QList<Lesson>, kSlots> &week)
+{
+    QStringList codes;
+    for (const QList<Lesson> &lessons : week) {
+        if (lessons.size() < 2)
+            continue;
+        for (const Lesson &l : lessons)
+            codes << l.classCode;
+    }
+    if (codes.isEmpty())
+        return;
+    codes.removeDuplicates();
+    std::stable_sort(codes.begin(), codes.end(), &domain::classLess);
+    QHash<QString, int> rank;
+    for (int i = 0; i < codes.size(); ++i) {
+        // Codes the order holds equal share a rank.
+        rank.insert(codes.at(i), i > 0 && !domain::classLess(codes.at(i - 1), codes.at(i))
+                                     ? rank.value(codes.at(i - 1))
+                                     : i);
+    }
+    for (QList<Lesson> &lessons : week) {
+        if (lessons.size() < 2)
+            continue;
+        std::stable_sort(lessons.begin(), lessons.end(), [&rank](const Lesson &a, const Lesson &b) {
+            const int ra = rank.value(a.classCode);
+            const int rb = rank.value(b.classCode);
+            if (ra != rb)
+                return ra < rb;
+            return a.subject.compare(b.subject, Qt::CaseInsensitive) < 0;
+        });
+    }
+}
+
 } // namespace
 
 const Clashes::Statements &Clashes::statements()
@@ -210,12 +248,26 @@ Clashes::Clashes(db::Connection &connection)
 {
 }
 
+namespace {
+
+bool hasRow(db::Connection &connection, const QString &sql, const QVariantList &values)
+{
+    db::Query &rows = connection.run(sql, values);
+    const bool found = rows.next();
+    rows.finish();
+    return found;
+}
+
+} // namespace
+
 bool Clashes::isOnStaff(const QString &teacher) const
 {
     const QString name = teacher.trimmed();
     if (name.isEmpty())
         return false;
-    return !m_connection.Execute(kStaffExact, {name}).eof() || !m_connection.Execute(kStaffTrimmed, {name}).eof();
+    if (const auto picture = SchoolPicture::ifCurrent(m_connection))
+        return picture->staffIndex(name) >= 0;
+    return hasRow(m_connection, kStaffExact, {name}) || hasRow(m_connection, kStaffTrimmed, {name});
 }
 
 QList<Lesson> Clashes::lessonsAt(const QString &teacher, int weekday, int period, const QString &classCode) const
@@ -232,6 +284,30 @@ QList<Lesson> Clashes::elsewhere(const QString &teacher, int weekday, int period
 {
     const QString classCode = domain::normalizedCode(typedCode);
     const QString name = teacher.trimmed();
+    if (name.isEmpty())
+        return {};
+    if (const auto picture = SchoolPicture::ifCurrent(m_connection)) {
+        if (picture->staffIndex(name) < 0)
+            return {};
+        const int here = picture->keyOf(classCode.trimmed());
+        QList<Lesson> lessons;
+        QList<std::pair<int, int>> seenKeys;
+        for (int t : picture->taughtByTeacher(name)) {
+            const SchoolPicture::Taught &taught = picture->taught().at(t);
+            if (taught.classKey == here)
+                continue;
+            const bool meets = std::ranges::any_of(picture->times(taught), [&](const auto &slot) {
+                return slot.weekday == weekday && slot.period == period;
+            });
+            const std::pair<int, int> key{taught.classKey, taught.subjectKey};
+            if (meets && !seenKeys.contains(key)) {
+                seenKeys.append(key);
+                lessons.append({taught.classCode, taught.subject});
+            }
+        }
+        sortLessons(lessons);
+        return lessons;
+    }
     if (!isOnStaff(name))
         return {};
     return lessonsAt(name, weekday, period, classCode);
@@ -242,18 +318,43 @@ Clashes::WeekLessons Clashes::weekElsewhere(const QString &teacher, const QStrin
     const QString classCode = domain::normalizedCode(typedCode);
     WeekLessons week;
     const QString name = teacher.trimmed();
-    if (!isOnStaff(name))
+    if (name.isEmpty())
         return week;
-    db::Recordset rows = m_connection.Execute(kLessonsElsewhere, {name, classCode.trimmed()});
-    for (; !rows.eof(); rows.MoveNext()) {
-        const int w = rows.value(0).toInt();
-        const int n = rows.value(1).toInt();
-        if (!week::isWeekday(w) || !week::isPeriod(n))
-            continue;
-        week.at(slotOf(w, n)).append({rows.text(2), rows.text(3)});
+    if (const auto picture = SchoolPicture::ifCurrent(m_connection)) {
+        if (picture->staffIndex(name) < 0)
+            return week;
+        const int here = picture->keyOf(classCode.trimmed());
+        // Each lesson once per slot, as the statement's distinct counts it.
+        std::array<QList<std::pair<int, int>>, kSlots> seen;
+        for (int t : picture->taughtByTeacher(name)) {
+            const SchoolPicture::Taught &taught = picture->taught().at(t);
+            if (taught.classKey == here)
+                continue;
+            for (const auto &slot : picture->times(taught)) {
+                if (!week::isWeekday(slot.weekday) || !week::isPeriod(slot.period))
+                    continue;
+                const int at = slotOf(slot.weekday, slot.period);
+                const std::pair<int, int> key{taught.classKey, taught.subjectKey};
+                if (seen.at(at).contains(key))
+                    continue;
+                seen.at(at).append(key);
+                week.at(at).append({taught.classCode, taught.subject});
+            }
+        }
+    } else {
+        if (!isOnStaff(name))
+            return week;
+        db::Query &rows = m_connection.run(kLessonsElsewhere, {name, classCode.trimmed()});
+        while (rows.next()) {
+            const int w = rows.value(0).toInt();
+            const int n = rows.value(1).toInt();
+            if (!week::isWeekday(w) || !week::isPeriod(n))
+                continue;
+            week.at(slotOf(w, n)).append({rows.value(2).toString(), rows.value(3).toString()});
+        }
+        rows.finish();
     }
-    for (QList<Lesson> &lessons : week)
-        sortLessons(lessons);
+    sortWeek(week);
     return week;
 }
 
@@ -305,6 +406,11 @@ QList<SchoolClash> Clashes::schoolClashes() const
 
 std::optional<QList<SchoolClash>> Clashes::schoolClashes(const Progress &progress) const
 {
+    const auto picture = SchoolPicture::of(m_connection, progress);
+    if (!picture)
+        return std::nullopt;
+    if (*picture)
+        return (*picture)->schoolClashes();
     struct Found
     {
         int ord;
@@ -339,6 +445,22 @@ QList<FreeTeacher> Clashes::freeTeachers(int weekday, int period) const
 
 std::optional<QList<FreeTeacher>> Clashes::freeTeachers(int weekday, int period, const Progress &progress) const
 {
+    const auto picture = SchoolPicture::of(m_connection, progress);
+    if (!picture)
+        return std::nullopt;
+    if (*picture) {
+        const SchoolPicture &school = **picture;
+        const QList<SchoolPicture::Counts> &counts = school.counts();
+        QList<FreeTeacher> result;
+        for (int s = 0; s < school.staff().size(); ++s) {
+            const SchoolPicture::Counts &c = counts.at(s);
+            const int day = c.day(weekday);
+            const bool busy = period == 0 ? day > 0 : c.busyAt(weekday, period);
+            if (!busy)
+                result.append({school.staff().at(s).name, day, c.week});
+        }
+        return result;
+    }
     QList<std::pair<int, FreeTeacher>> found;
     const bool whole = forEachPart(m_connection, progress, [&](const Part &part) {
         db::Recordset staff =

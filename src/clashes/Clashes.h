@@ -65,8 +65,11 @@ using Progress = domain::Progress;
 // meeting the classarray rows of the same class and subject; the teacher's
 // name is compared trimmed and without regard to case, must be on the staff
 // list, and each lesson (class, subject, weekday, period) counts once.
-// Every operation reads the database at the moment it is called and throws
-// db::DbError when it cannot.
+// Every operation answers for the database as it stands when it is called
+// and throws db::DbError when it cannot read it. On a file seat the
+// whole-school reads, and the checks while a picture is current, answer
+// from the school read once and kept (SchoolPicture) as long as nothing has
+// been committed since; otherwise the statements answer.
 class Clashes
 {
 public:
@@ -94,10 +97,10 @@ public:
                                  const domain::ClassWeek &slotSubjects) const;
 
     // Every double booking of the school: by teacher in staff order, then
-    // weekday, then period. Read a part of the staff at a time, the progress
-    // told after each; nullopt when it asked to stop. Each teacher's lessons
-    // are read by one statement; a change saved by another seat meanwhile
-    // shows in the parts read after it.
+    // weekday, then period. The progress is told in parts of the staff
+    // names, as the statements read them; nullopt when it asked to stop. On
+    // the statements, a change saved by another seat meanwhile shows in the
+    // parts read after it.
     QList<SchoolClash> schoolClashes() const;
     std::optional<QList<SchoolClash>> schoolClashes(const Progress &progress) const;
 

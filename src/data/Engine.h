@@ -117,6 +117,12 @@ public:
     // Gives back the pages kept from earlier reads; the next read fetches
     // them again. An engine that keeps none does nothing.
     virtual void releaseCachedPages() {}
+    // What has been committed to the database this session reads, in a few
+    // bytes: two equal marks, taken by any sessions of this process on the
+    // same database, mean that nothing was committed between them. Empty
+    // when the engine cannot tell, which the caller takes as a change.
+    // Never throws.
+    virtual QByteArray commitMark() noexcept { return {}; }
 };
 
 class Engine

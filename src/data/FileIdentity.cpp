@@ -62,6 +62,15 @@ FileStamp FileStamp::of(const QString &path)
     return stamp;
 }
 
+QByteArray FileIdentity::bytes() const
+{
+    if (!m_valid)
+        return {};
+    QByteArray out(reinterpret_cast<const char *>(&m_device), sizeof m_device);
+    out.append(reinterpret_cast<const char *>(&m_number), sizeof m_number);
+    return out;
+}
+
 bool FileIdentity::stillAt(const QString &path) const
 {
     return m_valid && of(path) == *this;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -27,6 +28,8 @@ public:
     bool stillAtLocal(const QByteArray &localPath) const;
 
     bool operator==(const FileIdentity &other) const = default;
+    // The device and file number as bytes, to be compared whole.
+    QByteArray bytes() const;
 
 private:
     bool m_valid = false;

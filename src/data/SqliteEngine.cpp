@@ -280,6 +280,52 @@ public:
             sqlite3_db_release_memory(m_handle);
     }
 
+    // Read and write versions 2 in the file's header: kept with a -wal.
+    static bool keptWithWal(sqlite3_file *file)
+    {
+        unsigned char versions[2] = {0, 0};
+        return file->pMethods->xRead(file, versions, 2, 18) == SQLITE_OK && versions[0] == 2 && versions[1] == 2;
+    }
+
+    // A commit changes the file's header (its change counter) or, with a
+    // -wal, the journal index's header (the last frame, its checksum and
+    // the salts of a journal started anew); a checkpoint moves the index's
+    // copied mark. The index is read as the engine reads it: its header is
+    // kept twice, and two copies that differ mean a commit is being written.
+    QByteArray commitMark() noexcept override
+    {
+        if (!m_handle || !m_fileId.valid() || inTransaction())
+            return {};
+        sqlite3_file *file = nullptr;
+        if (sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+            || !file->pMethods)
+            return {};
+        char head[100];
+        if (file->pMethods->xRead(file, head, int(sizeof head), 0) != SQLITE_OK)
+            return {};
+        QByteArray mark = m_fileId.bytes() + QByteArray(head, int(sizeof head));
+        // Only a file kept with a -wal (read and write versions 2) has an
+        // index: asking for one otherwise would make it.
+        const bool wal = head[18] == 2 && head[19] == 2;
+        if (wal && (file->pMethods->iVersion < 2 || !file->pMethods->xShmMap))
+            return {};
+        if (wal) {
+            void volatile *index = nullptr;
+            if (file->pMethods->xShmMap(file, 0, 32768, 0, &index) == SQLITE_OK && index) {
+                const char *bytes = const_cast<const char *>(static_cast<volatile char *>(index));
+                const QByteArray first(bytes, 48);
+                const QByteArray second(bytes + 48, 48);
+                if (first != second)
+                    return {};
+                mark += first + QByteArray(bytes + 96, 4);
+            } else {
+                // Not read yet: nothing to compare with.
+                return {};
+            }
+        }
+        return mark;
+    }
+
     void begin(Durability durability) override
     {
         if (!m_handle)
@@ -492,6 +538,10 @@ private:
         sqlite3_file *file = nullptr;
         if (!m_handle || sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK
             || !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+            return {};
+        // A file with a rollback journal has no index: asking for one would
+        // make it (a -shm beside the file, kept open until the end).
+        if (!keptWithWal(file))
             return {};
         void volatile *index = nullptr;
         if (file->pMethods->xShmMap(file, 0, 32768, 0, &index) != SQLITE_OK || !index)

@@ -5,14 +5,17 @@
 #include "TestMain.h"
 
 #include "clashes/Clashes.h"
+#include "clashes/SchoolPicture.h"
 #include "data/AppFolder.h"
 #include "data/Connection.h"
+#include "data/Transaction.h"
 
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 using clashes::Clashes;
@@ -403,6 +406,137 @@ private slots:
         check.forget();
         QCOMPARE(slotsOf(check.clashes(teachers, week)), (QList<int>{1, 3}));
         QCOMPARE(check.teachersRead(), 10);
+    }
+
+    // The school read once is kept for the next read, in this window or in
+    // another on the same file, and read again as soon as anyone commits a
+    // change: never an answer from before the change. (The commit mark
+    // itself is tested with either journal in tst_data.)
+    void aChangeByAnotherConnectionIsSeenOnTheNextRead_data()
+    {
+        QTest::addColumn<QStringList>("change");
+        QTest::newRow("a clash added") << QStringList{"insert into trclass values ('2.2', '历史', '郑佳怡')",
+                                                      "insert into classarray values ('2.2', 4, 1, '历史')"};
+        QTest::newRow("the clashing teacher removed") << QStringList{"delete from teacher where cTrName = '周明远'"};
+        QTest::newRow("a lesson moved") << QStringList{
+            "update classarray set itimen = 9 where cclasscode = '1.1' and itimew = 2 and itimen = 1"};
+        QTest::newRow("another teacher for a subject") << QStringList{
+            "update trclass set cteacher = '冯若溪' where cclasscode = '1.1' and csubject = '数学'"};
+    }
+
+    void aChangeByAnotherConnectionIsSeenOnTheNextRead()
+    {
+        QFETCH(QStringList, change);
+        fillSampleSchool(m_db->folder());
+        Clashes clashes = open();
+        const QStringList clashList = describeClashes(clashes.schoolClashes());
+        const QStringList free = describeFree(clashes.freeTeachers(2, 1));
+        QCOMPARE(folded(clashes.schoolClashes()), Reference(*m_db).clashes());
+        QVERIFY(!clashList.isEmpty());
+
+        // Read again, here and from a second window: nothing is read anew.
+        const int reads = clashes::SchoolPicture::readsMade();
+        QCOMPARE(describeClashes(clashes.schoolClashes()), clashList);
+        QCOMPARE(describeFree(clashes.freeTeachers(2, 1)), free);
+        db::Connection second;
+        second.Open(db::windowConnectionString(m_db->folder()));
+        Clashes again(second);
+        QCOMPARE(describeClashes(again.schoolClashes()), clashList);
+        QCOMPARE(clashes::SchoolPicture::readsMade(), reads);
+
+        for (const QString &statement : change)
+            QVERIFY(m_db->exec(statement));
+        const Reference reference(*m_db);
+        for (Clashes *c : {&clashes, &again}) {
+            QCOMPARE(folded(c->schoolClashes()), reference.clashes());
+            QCOMPARE(describeFree(c->freeTeachers(2, 1)), reference.free(2, 1));
+            QCOMPARE(describeFree(c->freeTeachers(4, 0)), reference.free(4, 0));
+        }
+        QVERIFY(describeClashes(clashes.schoolClashes()) != clashList
+                || describeFree(clashes.freeTeachers(2, 1)) != free);
+        // One read for the change, kept for both windows.
+        QCOMPARE(clashes::SchoolPicture::readsMade(), reads + 1);
+
+        // The live checks answer from the picture now; the statements, which
+        // an open transaction leaves to answer, agree.
+        QList<SubjectTeacher> teachers;
+        std::array<QString, 50> week;
+        sampleWeek(QStringLiteral("1.2"), teachers, week);
+        auto described = [&](Clashes &c) {
+            QStringList out;
+            for (const clashes::SlotClash &found : c.weekClashes(QStringLiteral("1.2"), teachers, week))
+                out << QStringLiteral("%1 %2 %3").arg(found.slot).arg(found.teacher, describeLessons(found.elsewhere).join(u','));
+            out << describeLessons(c.elsewhere(kZhou, 2, 1, QStringLiteral("1.2")));
+            out << QString::number(c.isOnStaff(kZhou));
+            return out;
+        };
+        const QStringList fromPicture = described(clashes);
+        QCOMPARE(clashes::SchoolPicture::readsMade(), reads + 1);
+        db::Transaction transaction(*m_connection);
+        QCOMPARE(described(clashes), fromPicture);
+    }
+
+    // This window's own change, not yet committed, shows in its reads; rolled
+    // back, the picture kept from before stands again.
+    void anOpenTransactionReadsItsOwnChange()
+    {
+        fillSampleSchool(m_db->folder());
+        Clashes clashes = open();
+        const QStringList before = describeClashes(clashes.schoolClashes());
+        QVERIFY(!before.isEmpty());
+        const int reads = clashes::SchoolPicture::readsMade();
+        {
+            db::Transaction transaction(*m_connection);
+            m_connection->Execute(QStringLiteral("delete from teacher where cTrName = ?"), {kZhou});
+            QVERIFY(clashes.schoolClashes().isEmpty());
+            QVERIFY(!clashes.isOnStaff(kZhou));
+        }
+        QCOMPARE(describeClashes(clashes.schoolClashes()), before);
+        QVERIFY(clashes.isOnStaff(kZhou));
+        QCOMPARE(clashes::SchoolPicture::readsMade(), reads);
+    }
+
+    // Another school's file put in place of this one (a restore) is read as
+    // itself by the next window.
+    void aFilePutInPlaceIsReadAnew()
+    {
+        fillSampleSchool(m_db->folder());
+        {
+            Clashes clashes = open();
+            QVERIFY(!clashes.schoolClashes().isEmpty());
+        }
+        TempDatabase other;
+        QVERIFY(plantStaff(other, {"Li", "Wang"}));
+        QVERIFY(plantLessons(other, {"3.1|Art|Li|5|2", "3.2|Art|li|5|2", "3.3|Art|Wang|1|1"}));
+        m_connection->Close();
+        m_db->closeConnection();
+        other.closeConnection();
+        QVERIFY(std::rename(QFile::encodeName(other.filePath()).constData(),
+                            QFile::encodeName(m_db->filePath()).constData())
+                == 0);
+        Clashes clashes = open();
+        QCOMPARE(describeClashes(clashes.schoolClashes()), QStringList{"Li|5|2|3.1 Art,3.2 Art"});
+        QCOMPARE(describeFree(clashes.freeTeachers(5, 2)), QStringList{"Wang 0 1"});
+    }
+
+    // A file whose rows the columns would not hold as the program writes
+    // them (a weekday stored as text, a name as a blob) is answered by the
+    // statements, with their own rules.
+    void oddlyTypedRowsAreLeftToTheStatements()
+    {
+        fillSampleSchool(m_db->folder());
+        Clashes clashes = open();
+        const QStringList before = describeClashes(clashes.schoolClashes());
+        QVERIFY(m_db->exec(QStringLiteral("insert into trclass values ('2.2', '历史', '周明远')")));
+        QVERIFY(m_db->exec(QStringLiteral("insert into classarray values ('2.2', '二', 1, '历史')")));
+        QVERIFY(m_db->exec(QStringLiteral("insert into classarray values ('2.2', 2.5, 1, '历史')")));
+        const int reads = clashes::SchoolPicture::readsMade();
+        QCOMPARE(describeClashes(clashes.schoolClashes()), before);
+        QCOMPARE(clashes::SchoolPicture::readsMade(), reads + 1);
+        // Refused once for that file as it stands: the statements answer.
+        QCOMPARE(describeClashes(clashes.schoolClashes()), before);
+        QCOMPARE(describeFree(clashes.freeTeachers(2, 1)), Reference(*m_db).free(2, 1));
+        QCOMPARE(clashes::SchoolPicture::readsMade(), reads + 1);
     }
 
     void describeNamesTeacherClassAndSubject()

@@ -68,6 +68,42 @@ class TestClashesOnServer : public QObject
     }
 
 private slots:
+    // Another seat's change is in this seat's next read, on the file (where
+    // the school is kept in memory between reads) and on the server.
+    void anotherSeatsChangeIsInTheNextRead_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("file") << QStringLiteral("file");
+        QTest::newRow("server") << QStringLiteral("server");
+    }
+
+    void anotherSeatsChangeIsInTheNextRead()
+    {
+        QFETCH(QString, engine);
+        seattest::School school(engine);
+        for (const char *name : {"Wang", "Li"})
+            school.exec(QStringLiteral("insert into teacher values (?, '40', '')"), {QString::fromUtf8(name)});
+        auto lesson = [&school](const QString &classCode, const QString &teacher, int weekday, int period) {
+            school.exec(QStringLiteral("insert into trclass values (?, ?, ?)"), {classCode, QStringLiteral("数学"), teacher});
+            school.exec(QStringLiteral("insert into classarray values (?, ?, ?, ?)"),
+                        {classCode, weekday, period, QStringLiteral("数学")});
+        };
+        lesson(QStringLiteral("1.1"), QStringLiteral("Wang"), 1, 1);
+        lesson(QStringLiteral("1.2"), QStringLiteral("Li"), 1, 1);
+        auto seat = school.seat();
+        const clashes::Clashes clashes(*seat);
+        QVERIFY(clashes.schoolClashes().isEmpty());
+        QCOMPARE(freeRows(clashes.freeTeachers(1, 2)), (QStringList{"Wang 1 1", "Li 1 1"}));
+        QVERIFY(clashes.schoolClashes().isEmpty());
+
+        lesson(QStringLiteral("1.3"), QStringLiteral("Wang"), 1, 1);
+        QCOMPARE(clashRows(clashes.schoolClashes()), QStringList{"Wang|1|1|1.1班 数学、1.3班 数学"});
+        QCOMPARE(freeRows(clashes.freeTeachers(1, 2)), (QStringList{"Wang 2 2", "Li 1 1"}));
+        school.exec(QStringLiteral("delete from teacher where cTrName = ?"), {QStringLiteral("Wang")});
+        QVERIFY(clashes.schoolClashes().isEmpty());
+        QCOMPARE(freeRows(clashes.freeTeachers(1, 2)), QStringList{"Li 1 1"});
+    }
+
     void bothEnginesGiveTheSameAnswers()
     {
         const Answers file = answersOn(QStringLiteral("file"));

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSet>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -382,6 +383,66 @@ private slots:
         QCOMPARE(failureKind([&] { a.Execute(QStringLiteral("select * from teacher")); }), DbError::Kind::NotOpen);
         // A row set that outlived its connection fails cleanly.
         QCOMPARE(failureKind([&] { held.AddNew(); }), DbError::Kind::NotOpen);
+    }
+
+    // The commit mark: the same while nothing is committed, whichever
+    // session looks; moved by every commit of any session or program, with
+    // either journal; empty inside a transaction, whose rows are not yet
+    // the file's.
+    void commitMarkMovesWithEveryCommit_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << QStringLiteral("delete");
+        QTest::newRow("wal") << QStringLiteral("wal");
+    }
+
+    void commitMarkMovesWithEveryCommit()
+    {
+        QFETCH(QString, journal);
+        TempDatabase fixture;
+        QCOMPARE(fixture.scalar(QStringLiteral("PRAGMA journal_mode=") + journal).toString(), journal);
+        const std::unique_ptr<db::Session> a = db::sqliteEngine().open(fixture.filePath());
+        const std::unique_ptr<db::Session> b = db::sqliteEngine().open(fixture.filePath());
+        const auto read = [](db::Session &session) {
+            db::Query &count = session.run(QStringLiteral("select count(*) from teacher"));
+            QVERIFY(count.next());
+            count.finish();
+        };
+        read(*a);
+        read(*b);
+        QByteArray mark = a->commitMark();
+        QVERIFY(!mark.isEmpty());
+        QCOMPARE(b->commitMark(), mark);
+        read(*a);
+        QCOMPARE(a->commitMark(), mark);
+        QSet<QByteArray> seen{mark};
+        const auto moved = [&] {
+            const QByteArray now = a->commitMark();
+            if (now.isEmpty() || seen.contains(now) || b->commitMark() != now)
+                return false;
+            seen << now;
+            mark = now;
+            return true;
+        };
+
+        b->run(QStringLiteral("insert into teacher values ('x', null, null)"));
+        QVERIFY(moved());
+        // A file with a rollback journal gains no -wal index by being looked at.
+        QCOMPARE(QFile::exists(fixture.filePath() + QStringLiteral("-shm")), journal == QLatin1String("wal"));
+        b->begin();
+        b->run(QStringLiteral("update teacher set cTrAge = '1'"));
+        QVERIFY(b->commitMark().isEmpty());
+        QCOMPARE(a->commitMark(), mark);
+        b->commit();
+        QVERIFY(moved());
+        // Another program's commit (the fixture's own driver).
+        QVERIFY(fixture.exec(QStringLiteral("delete from teacher")));
+        QVERIFY(moved());
+        b->begin();
+        b->run(QStringLiteral("insert into teacher values ('y', null, null)"));
+        b->rollback();
+        QCOMPARE(a->commitMark(), mark);
+        QCOMPARE(b->commitMark(), mark);
     }
 
     // What the idle program gives back: the pages the sessions read, not

@@ -61,7 +61,7 @@ struct ServerModule
 
 // Raised whenever ServerModule or what it passes changes shape: a module
 // from another build is refused rather than called.
-inline constexpr int kServerModuleVersion = 3;
+inline constexpr int kServerModuleVersion = 4;
 
 // The module's one entry point; nullptr for another version.
 using ServerModuleEntry = const ServerModule *(*)(int version);
