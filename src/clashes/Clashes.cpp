@@ -459,7 +459,7 @@ std::optional<QList<FreeTeacher>> Clashes::freeTeachers(int weekday, int period,
             if (!busy)
                 result.append({school.staff().at(s).name, day, c.week});
         }
-        return result;
+        return withoutUnavailable(std::move(result), weekday, period);
     }
     QList<std::pair<int, FreeTeacher>> found;
     const bool whole = forEachPart(m_connection, progress, [&](const Part &part) {
