@@ -31,13 +31,18 @@ struct SubjectTeacher
 };
 
 // What "the same name" means for teachers, subjects and class codes: the
-// text normalised as on entry (normalizedCode), trimmed and case-folded.
+// text normalised as on entry (normalizedCode), with A-Z taken as a-z and
+// nothing else folded, exactly as both engines compare stored texts
+// (SQLite's NOCASE; on the server, see PgDialect). "É" and "é" are two
+// names there, as they always were in the file.
 QString nameKey(const QString &name);
 
-// A class code as the office means it: the compatibility forms an input
-// method types (full-width digits and letters, a full-width full stop)
-// folded to their plain ones (NFKC), invisible format characters removed,
-// surrounding blanks trimmed. "３．２\u200B " is "3.2".
+// A class code, a teacher's or a subject's name as the office means it:
+// the compatibility forms an input method types (full-width digits and
+// letters, a full-width full stop) folded to their plain ones (NFKC),
+// invisible format characters removed, surrounding blanks trimmed.
+// "３．２\u200B " is "3.2". Every place that takes a new name or code
+// stores it so; a name already stored is never rewritten.
 QString normalizedCode(const QString &code);
 
 // The one order of classes in every list: a code "grade.class" whose two
