@@ -21,6 +21,15 @@ namespace domain {
 // slot (week::slotOf), empty where nothing is placed.
 using ClassWeek = std::array<QString, week::kSlots>;
 
+// One teacher's week as plain values: the name as on the staff list,
+// trimmed, and the lessons in the order the reader gives them.
+// (domain::TeacherWeek is the reader of one teacher's lessons.)
+struct TeacherLessons
+{
+    QString name;
+    Lessons lessons;
+};
+
 // A subject of a class and the teacher who teaches it there.
 struct SubjectTeacher
 {
