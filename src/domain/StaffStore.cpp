@@ -26,13 +26,15 @@ void setFields(db::Recordset &rows, const StaffStore::Fields &fields)
 }
 
 // The name as the office means it (normalizedCode), unless it is the name
-// already stored, which stays exactly as it is.
+// already stored, which stays exactly as it is, or nothing would be left of
+// it (a name of invisible marks is kept as typed, never made empty).
 StaffStore::Fields entered(StaffStore::Fields fields, const QString &stored = QString())
 {
     if (fields[0].typeId() == QMetaType::QString) {
         const QString name = fields[0].toString();
-        if (stored.isNull() || name != stored)
-            fields[0] = normalizedCode(name);
+        const QString meant = normalizedCode(name);
+        if ((stored.isNull() || name != stored) && !meant.isEmpty())
+            fields[0] = meant;
     }
     return fields;
 }

@@ -69,8 +69,10 @@ void SubjectList::save(const QStringList &names)
             kept << m_rows.text(kNameField);
     }
     QStringList entered;
-    for (const QString &name : names)
-        entered << (kept.contains(name) ? name : normalizedCode(name));
+    for (const QString &name : names) {
+        const QString meant = normalizedCode(name);
+        entered << (kept.contains(name) || meant.isEmpty() ? name : meant);
+    }
 
     Step step = Step::Begin;
     int index = -1;

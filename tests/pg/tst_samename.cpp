@@ -144,9 +144,10 @@ private slots:
 
         domain::SubjectList subjects(*seat);
         subjects.read();
-        subjects.save({kMath + u'\u200B', QStringLiteral("Ｐｅ "), QStringLiteral("\uFEFF语文")});
+        // A name of invisible marks alone is kept as typed, never made empty.
+        subjects.save({kMath + u'\u200B', QStringLiteral("Ｐｅ "), QStringLiteral("\uFEFF语文"), QStringLiteral("\u200B")});
         QCOMPARE(column(school, QStringLiteral("select csjname from subject order by rowid")),
-                 (QStringList{kMath + u'\u200B', QStringLiteral("Pe"), QStringLiteral("语文")}));
+                 (QStringList{kMath + u'\u200B', QStringLiteral("Pe"), QStringLiteral("语文"), QStringLiteral("\u200B")}));
 
         // The staff import stores the names of its file as meant, and takes a
         // name on the list typed oddly for the one already there.
