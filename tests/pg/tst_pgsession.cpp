@@ -114,6 +114,10 @@ private slots:
             << "select t.cteacher, count(*) from trclass t inner join classarray a on "
                "row(a.cclasscode, lower(a.cclasscode collate \"C\")) = row(t.cclasscode, lower(t.cclasscode collate \"C\")) "
                "group by t.cteacher, lower(t.cteacher collate \"C\"), a.itimew order by t.cteacher";
+        QTest::newRow("distinct as a grouping")
+            << "select distinct cclasscode as c, itimew from classarray where itimen = ? order by c"
+            << "select cclasscode as c, itimew from classarray where itimen = $1 group by cclasscode, "
+               "lower(cclasscode collate \"C\"), itimew order by c";
         QTest::newRow("numbers compare as they are") << "select 1 from classarray where itimew = ? and itimen = ?"
                                                      << "select 1 from classarray where itimew = $1 and itimen = $2 order by id";
     }
@@ -257,6 +261,19 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from trclass where cclasscode = ? and csubject = ? and cteacher = ?"),
                        {asked, asked, asked}),
                  same ? 1 : 0);
+    }
+
+    // One row per text as the file's distinct gives it: A-Z folded only.
+    void distinctAsTheFile()
+    {
+        for (const char *code : {"1.1", "１.１", "1.1\u200B", "3.A", "3.a", "Ä.1", "ä.1"})
+            m_session->run(QStringLiteral("insert into classarray values (?, 1, 1, ?)"),
+                           {QString::fromUtf8(code), QStringLiteral("数学")});
+        auto &q = m_session->run(QStringLiteral("select distinct cclasscode, csjname from classarray order by cclasscode"));
+        int rows = 0;
+        while (q.next())
+            ++rows;
+        QCOMPARE(rows, 6);
     }
 
     void insertionOrder()

@@ -514,9 +514,95 @@ private:
     QList<Edit> m_edits;
 };
 
+// "select distinct a, b from ... [where ...]" is "select a, b from ...
+// [where ...] group by a, b": said so, the grouping of a text takes its
+// lowered form too, as above. Only a select without a grouping of its own.
+QString distinctAsGrouping(const QString &sql)
+{
+    const QList<Token> tokens = tokenize(sql);
+    const auto word = [&](qsizetype t) {
+        if (t < 0 || t >= tokens.size() || tokens.at(t).kind != Token::Word)
+            return QString();
+        return sql.mid(tokens.at(t).begin, tokens.at(t).end - tokens.at(t).begin).toLower();
+    };
+    struct Edit
+    {
+        qsizetype begin;
+        qsizetype end;
+        QString text;
+    };
+    QList<Edit> edits;
+    for (qsizetype t = 0; t + 1 < tokens.size(); ++t) {
+        if (word(t) != u"select" || word(t + 1) != u"distinct")
+            continue;
+        // The select items, up to the from at this depth.
+        QStringList items;
+        qsizetype itemStart = t + 2;
+        qsizetype from = -1;
+        int depth = 0;
+        qsizetype u = t + 2;
+        for (; u < tokens.size(); ++u) {
+            const Token::Kind k = tokens.at(u).kind;
+            if (k == Token::Open)
+                ++depth;
+            else if (k == Token::Close && --depth < 0)
+                break;
+            else if (depth == 0 && (k == Token::Comma || word(u) == u"from")) {
+                qsizetype last = u - 1;
+                // "expression as alias": the grouping names the expression.
+                if (last - 1 >= itemStart && word(last - 1) == u"as")
+                    last -= 2;
+                if (last < itemStart)
+                    break;
+                items << sql.mid(tokens.at(itemStart).begin, tokens.at(last).end - tokens.at(itemStart).begin);
+                itemStart = u + 1;
+                if (word(u) == u"from") {
+                    from = u;
+                    break;
+                }
+            }
+        }
+        if (from < 0 || items.isEmpty())
+            continue;
+        // The end of this select's where clause.
+        depth = 0;
+        qsizetype end = from + 1;
+        bool grouped = false;
+        for (; end < tokens.size(); ++end) {
+            const Token::Kind k = tokens.at(end).kind;
+            if (k == Token::Open)
+                ++depth;
+            else if (k == Token::Close && --depth < 0)
+                break;
+            else if (depth == 0) {
+                const QString w = word(end);
+                if (w == u"group" || w == u"having" || w == u"window") {
+                    grouped = true;
+                    break;
+                }
+                if (w == u"order" || w == u"limit" || w == u"union" || w == u"offset" || w == u"returning")
+                    break;
+            }
+        }
+        if (grouped)
+            continue;
+        qsizetype before = end - 1;
+        if (tokens.at(before).kind == Token::Other && sql.at(tokens.at(before).begin) == u';')
+            --before;
+        edits.append({tokens.at(before).end, tokens.at(before).end,
+                      QStringLiteral(" group by ") + items.join(QStringLiteral(", "))});
+        edits.append({tokens.at(t + 1).begin, tokens.at(t + 2).begin, QString()});
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.begin > b.begin; });
+    QString out = sql;
+    for (const Edit &e : edits)
+        out.replace(e.begin, e.end - e.begin, e.text);
+    return out;
+}
+
 QString withExactTextEquality(const QString &sql)
 {
-    return TextEquality(sql).rewritten();
+    return TextEquality(distinctAsGrouping(sql)).rewritten();
 }
 
 QString translateOnce(const QString &sql)

@@ -14,7 +14,8 @@ namespace pg {
 //  - every ? is a numbered parameter $1, $2, ...;
 //  - an equality (=, <>, is [not] distinct from) on a text of the school's
 //    tables is also said on both sides lowered under "C", and a group by
-//    such a text groups by it lowered too, so that texts are equal exactly
+//    such a text groups by it lowered too ("select distinct" is said as
+//    such a grouping), so that texts are equal exactly
 //    when the file's NOCASE takes them as equal (A-Z folded, nothing else),
 //    not when the collation does (which also folds "１" to "1", other
 //    alphabets' case, and ignores invisible characters).
