@@ -113,7 +113,13 @@ private slots:
                "group by t.cteacher, a.itimew order by t.cteacher"
             << "select t.cteacher, count(*) from trclass t inner join classarray a on "
                "row(a.cclasscode, lower(a.cclasscode collate \"C\")) = row(t.cclasscode, lower(t.cclasscode collate \"C\")) "
-               "group by t.cteacher, lower(t.cteacher collate \"C\"), a.itimew order by t.cteacher";
+               "group by t.cteacher, lower(t.cteacher collate \"C\"), a.itimew order by t.cteacher, "
+               "lower(t.cteacher collate \"C\")";
+        QTest::newRow("ranges and order follow the grouping")
+            << "select cteacher from trclass where cteacher >= ? and cteacher < ? order by cteacher desc, itimew"
+            << "select cteacher from trclass where row(cteacher, lower(cteacher collate \"C\")) >= "
+               "row($1, lower($1 collate \"C\")) and row(cteacher, lower(cteacher collate \"C\")) < "
+               "row($2, lower($2 collate \"C\")) order by cteacher desc, lower(cteacher collate \"C\") desc, itimew";
         QTest::newRow("distinct as a grouping")
             << "select distinct cclasscode as c, itimew from classarray where itimen = ? order by c"
             << "select cclasscode as c, itimew from classarray where itimen = $1 group by cclasscode, "

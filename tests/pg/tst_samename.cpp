@@ -3,12 +3,14 @@
 // file's (SQLite's NOCASE folds A-Z and nothing else), and a name typed
 // anew is stored as the office means it while a stored one stays as it is.
 #include "SeatFixture.h"
+#include "clashes/Clashes.h"
 #include "data/Recordset.h"
 #include "domain/ClassArrangement.h"
 #include "domain/School.h"
 #include "domain/StaffStore.h"
 #include "domain/SubjectList.h"
 #include "domain/TeacherWeek.h"
+#include "export/ChooserLists.h"
 #include "staffimport/StaffImport.h"
 
 #include <QtTest>
@@ -60,6 +62,46 @@ QStringList column(School &school, const QString &sql)
     return out;
 }
 
+// The whole school's answers that name teachers and classes, as one text:
+// the double bookings, the free staff on Monday 1, the choosers' lists.
+QString schoolAnswers(const QString &engine)
+{
+    School school(engine);
+    for (const char *name : {"Zhou", "Émile", "émile", "周明远"})
+        school.exec(QStringLiteral("insert into teacher (cTrName) values (?)"), {QString::fromUtf8(name)});
+    const auto lesson = [&](const char *code, const char *subject, const char *teacher, int weekday, int period) {
+        school.exec(QStringLiteral("insert into trclass (cclasscode, csubject, cteacher) values (?, ?, ?)"),
+                    {QString::fromUtf8(code), QString::fromUtf8(subject), QString::fromUtf8(teacher)});
+        school.exec(QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values (?, ?, ?, ?)"),
+                    {QString::fromUtf8(code), weekday, period, QString::fromUtf8(subject)});
+    };
+    // Two classes (the file keeps "１.１" apart from "1.1"): Zhou is booked twice.
+    lesson("1.1", "数学", "Zhou", 1, 1);
+    lesson("１.１", "数学", "zhou", 1, 1);
+    // Two teachers: no double booking.
+    lesson("3.A", "语文", "Émile", 2, 1);
+    lesson("3.b", "英语", "émile", 2, 1);
+    // One class in two spellings of A-Z: one lesson of 周明远, not two.
+    lesson("4.A", "美术", "周明远", 3, 1);
+    school.exec(QStringLiteral("insert into classarray (cclasscode, itimew, itimen, csjname) values ('4.a', 3, 1, '美术')"));
+
+    auto seat = school.seat();
+    QStringList out;
+    const clashes::Clashes clashes(*seat);
+    for (const clashes::SchoolClash &c : clashes.schoolClashes()) {
+        QStringList lessons;
+        for (const domain::Lesson &l : c.lessons)
+            lessons << l.classCode + u'/' + l.subject;
+        out << QStringLiteral("clash %1 %2.%3: %4").arg(c.teacher).arg(c.weekday).arg(c.period).arg(lessons.join(u' '));
+    }
+    for (const clashes::FreeTeacher &f : clashes.freeTeachers(3, 1))
+        out << QStringLiteral("free %1 %2/%3").arg(f.teacher).arg(f.lessonsThatDay).arg(f.lessonsThatWeek);
+    const exporting::ChooserLists lists = exporting::ChooserLists::read(*seat);
+    out << QStringLiteral("classes ") + lists.classCodes.join(u' ');
+    out << QStringLiteral("teachers ") + lists.teachersWithLessons.join(u' ');
+    return out.join(u'\n');
+}
+
 } // namespace
 
 class TestSameName : public QObject
@@ -105,6 +147,14 @@ private slots:
         const bool onServer = sameOn(QStringLiteral("server"), kind, stored, asked);
         QCOMPARE(onFile, same);
         QCOMPARE(onServer, same);
+    }
+
+    // The lists of the whole school say the same on both engines.
+    void theSchoolsListsAlike()
+    {
+        const QString onFile = schoolAnswers(QStringLiteral("file"));
+        QVERIFY2(onFile.startsWith(QStringLiteral("clash Zhou 1.1: 1.1/数学 １.１/数学\n")), qPrintable(onFile));
+        QCOMPARE(schoolAnswers(QStringLiteral("server")), onFile);
     }
 
     // The key the libraries group rows by folds what the engines fold (A-Z)

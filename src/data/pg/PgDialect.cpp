@@ -439,7 +439,7 @@ private:
         qsizetype opLast = t;
         if (kind(t) == Token::Operator) {
             op = m_sql.mid(m_tokens.at(t).begin, m_tokens.at(t).end - m_tokens.at(t).begin);
-            if (op != u"=" && op != u"<>" && op != u"!=")
+            if (op != u"=" && op != u"<>" && op != u"!=" && op != u"<" && op != u"<=" && op != u">" && op != u">=")
                 return;
         } else if (word(t) == u"is") {
             if (word(t + 1) == u"not" && word(t + 2) == u"distinct" && word(t + 3) == u"from") {
@@ -469,12 +469,18 @@ private:
         m_edits.append({m_tokens.at(left.first).begin, m_tokens.at(right.last).end, replaced});
     }
 
+    // A group by or order by: each text item is followed by its lowered
+    // form (in the same direction), so that texts the collation takes as
+    // one but the file keeps apart are grouped apart, and ordered the same
+    // way everywhere (the collation's order, then the lowered text's), which
+    // the ranges above follow too.
     void groupingAt(qsizetype t)
     {
-        if (word(t) != u"group" || word(t + 1) != u"by")
+        const bool ordering = word(t) == u"order";
+        if ((word(t) != u"group" && !ordering) || word(t + 1) != u"by")
             return;
-        static const QStringList ends{QStringLiteral("having"), QStringLiteral("order"), QStringLiteral("limit"),
-                                      QStringLiteral("union"), QStringLiteral("window")};
+        static const QStringList ends{QStringLiteral("having"), QStringLiteral("order"),  QStringLiteral("limit"),
+                                      QStringLiteral("union"),  QStringLiteral("window"), QStringLiteral("offset")};
         qsizetype item = t + 2;
         while (item < m_tokens.size()) {
             // One item: up to the next comma at this depth.
@@ -491,6 +497,11 @@ private:
             }
             const qsizetype stop = last;
             --last;
+            QString direction;
+            if (ordering && last > item && (word(last) == u"asc" || word(last) == u"desc")) {
+                direction = QLatin1Char(' ') + word(last);
+                --last;
+            }
             if (last < item)
                 return;
             Operand o = operandEndingAt(last);
@@ -500,8 +511,9 @@ private:
                 const qsizetype next = stop + 1;
                 const bool keyed = stop < m_tokens.size() && kind(stop) == Token::Comma && word(next) == u"lower"
                                    && m_sql.mid(m_tokens.at(next).begin).startsWith(key);
+                const qsizetype after = direction.isEmpty() ? last : last + 1;
                 if (!keyed)
-                    m_edits.append({m_tokens.at(last).end, m_tokens.at(last).end, QStringLiteral(", ") + key});
+                    m_edits.append({m_tokens.at(after).end, m_tokens.at(after).end, QStringLiteral(", ") + key + direction});
             }
             if (stop >= m_tokens.size() || kind(stop) != Token::Comma)
                 return;
