@@ -136,7 +136,10 @@ int copyPages(Handle &source, Handle &destination, const Progress &progress, con
         busySince.invalidate();
         if (progress) {
             const int total = sqlite3_backup_pagecount(copy);
-            progress(total - sqlite3_backup_remaining(copy), total);
+            if (!progress(total - sqlite3_backup_remaining(copy), total) && rc == SQLITE_OK) {
+                rc = SQLITE_INTERRUPT;
+                break;
+            }
         }
         if (rc != SQLITE_OK)
             break;

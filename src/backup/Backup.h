@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/School.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -9,8 +11,10 @@
 
 namespace backup {
 
-// Told after each chunk of pages: how many are copied of how many.
-using Progress = std::function<void(int donePages, int totalPages)>;
+// Told after each chunk of pages how many are copied of how many (the
+// school's one progress, domain::Progress); returning false stops the copy
+// as the cancel check does.
+using Progress = domain::Progress;
 // Asked before each chunk; true stops the copy and leaves no file behind.
 using CancelCheck = std::function<bool()>;
 

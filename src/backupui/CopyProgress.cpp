@@ -28,11 +28,13 @@ backup::Progress CopyProgress::progress()
 {
     return [this](int done, int total) {
         if (!m_dialog)
-            return;
+            return true;
         if (m_dialog->maximum() != total)
             m_dialog->setMaximum(total);
-        // Once the dialog shows, setValue lets it paint and take the cancel.
+        // Once the dialog shows, setValue lets it paint and take the cancel
+        // (which cancel() reports before the next chunk).
         m_dialog->setValue(done);
+        return true;
     };
 }
 

@@ -22,7 +22,12 @@ QString normalizedCode(const QString &code)
 
 QString nameKey(const QString &name)
 {
-    return normalizedCode(name).toCaseFolded();
+    QString key = normalizedCode(name);
+    for (QChar &c : key) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return key;
 }
 
 namespace {
@@ -54,7 +59,7 @@ bool classLess(const QString &a, const QString &b)
             form = numberOf(QStringView(normal).mid(dot + 1));
         }
         const bool numbered = grade && form;
-        return std::tuple(numbered ? 0 : 1, numbered ? *grade : 0, numbered ? *form : 0, normal.toCaseFolded(),
+        return std::tuple(numbered ? 0 : 1, numbered ? *grade : 0, numbered ? *form : 0, nameKey(normal),
                           code);
     };
     return key(a) < key(b);

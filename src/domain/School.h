@@ -21,6 +21,15 @@ namespace domain {
 // slot (week::slotOf), empty where nothing is placed.
 using ClassWeek = std::array<QString, week::kSlots>;
 
+// One teacher's week as plain values: the name as on the staff list,
+// trimmed, and the lessons in the order the reader gives them.
+// (domain::TeacherWeek is the reader of one teacher's lessons.)
+struct TeacherLessons
+{
+    QString name;
+    Lessons lessons;
+};
+
 // A subject of a class and the teacher who teaches it there.
 struct SubjectTeacher
 {
@@ -31,13 +40,18 @@ struct SubjectTeacher
 };
 
 // What "the same name" means for teachers, subjects and class codes: the
-// text normalised as on entry (normalizedCode), trimmed and case-folded.
+// text normalised as on entry (normalizedCode), with A-Z taken as a-z and
+// nothing else folded, exactly as both engines compare stored texts
+// (SQLite's NOCASE; on the server, see PgDialect). "É" and "é" are two
+// names there, as they always were in the file.
 QString nameKey(const QString &name);
 
-// A class code as the office means it: the compatibility forms an input
-// method types (full-width digits and letters, a full-width full stop)
-// folded to their plain ones (NFKC), invisible format characters removed,
-// surrounding blanks trimmed. "３．２\u200B " is "3.2".
+// A class code, a teacher's or a subject's name as the office means it:
+// the compatibility forms an input method types (full-width digits and
+// letters, a full-width full stop) folded to their plain ones (NFKC),
+// invisible format characters removed, surrounding blanks trimmed.
+// "３．２\u200B " is "3.2". Every place that takes a new name or code
+// stores it so; a name already stored is never rewritten.
 QString normalizedCode(const QString &code);
 
 // The one order of classes in every list: a code "grade.class" whose two

@@ -19,8 +19,8 @@ class TeacherWeek
 public:
     explicit TeacherWeek(db::Connection &connection) : m_connection(connection) {}
 
-    // The name is bound as given; callers pass it trimmed. Each throws
-    // db::DbError.
+    // The name is bound as given (a name stored oddly is found as it is
+    // stored); callers pass it trimmed. Each throws db::DbError.
     Lessons lessons(const QString &teacher) const;          // in stored order
     Lessons lessonsByPeriod(const QString &teacher) const;  // by period, then stored order
 

@@ -5,10 +5,14 @@
 #include <QByteArray>
 #include <QString>
 
+namespace domain {
+struct TeacherLessons;
+}
+
 namespace exporting {
 
 class CalendarSettings;
-struct TeacherWeek;
+using TeacherWeek = domain::TeacherLessons;
 
 // One teacher's week as an iCalendar text: one event per lesson, repeating
 // weekly from its first day in the term to the term's last day, at the

@@ -46,11 +46,9 @@ struct ClassWeek
 // One slot of one class; the teacher is the class's teacher of the subject.
 using Lesson = domain::Lesson;
 
-struct TeacherWeek
-{
-    QString name;           // as on the staff list, trimmed
-    QList<Lesson> lessons;  // by period, then weekday, then class order
-};
+// A teacher's week (domain::TeacherLessons): here the lessons by period,
+// then weekday, then class order.
+using TeacherWeek = domain::TeacherLessons;
 
 // A teacher booked in two or more classes in one slot.
 struct Clash

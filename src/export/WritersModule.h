@@ -13,12 +13,16 @@
 // libxlsxwriter brings. The Windows build links them in. Only values and
 // references to the program's own types cross.
 
+namespace domain {
+struct TeacherLessons;
+}
+
 namespace exporting {
 
 class CalendarSettings;
 class SchoolTimetable;
 struct TableData;
-struct TeacherWeek;
+using TeacherWeek = domain::TeacherLessons;
 
 struct WritersModule
 {

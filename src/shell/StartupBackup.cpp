@@ -57,9 +57,7 @@ backup::Outcome copyServerSchoolAt(const QString &conninfo, const QString &targe
         return outcome;
     }
     const pg::SchoolFileCopy copy = server->copySchoolToFile(conninfo, target, [&](int done, int total) {
-        if (progress)
-            progress(done, total);
-        return !(cancel && cancel());
+        return (!progress || progress(done, total)) && !(cancel && cancel());
     });
     outcome.ok = copy.ok;
     outcome.cancelled = copy.cancelled;
@@ -99,9 +97,7 @@ backup::Outcome restoreServerSchool(const QString &backupFile, const QString &sa
         return outcome;
     }
     const pg::SchoolFileCopy done = server->restoreSchoolFromFile(conninfo, backupFile, safetyFile, [&](int step, int total) {
-        if (progress)
-            progress(step, total);
-        return !(cancel && cancel());
+        return (!progress || progress(step, total)) && !(cancel && cancel());
     });
     outcome.ok = done.ok;
     outcome.cancelled = done.cancelled;

@@ -86,7 +86,7 @@ bool WorkProgress::step(int done, int total)
     return !m_cancelled;
 }
 
-std::function<bool(int, int)> WorkProgress::callback()
+domain::Progress WorkProgress::callback()
 {
     return [this](int done, int total) { return step(done, total); };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/School.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
@@ -15,7 +17,7 @@ namespace shell {
 // Esc). Nothing shows while the work is done within a moment; after that a
 // dialog, modal for the program, shows how far it has come and lets it be
 // stopped. The work calls step(done, total) between its parts, directly or
-// through callback(), which has the shape of the export's Progress.
+// through callback(), the school's one progress (domain::Progress).
 class WorkProgress
 {
 public:
@@ -26,7 +28,7 @@ public:
 
     // Tells how far the work has come; false once the user cancelled.
     bool step(int done, int total);
-    std::function<bool(int done, int total)> callback();
+    domain::Progress callback();
 
     bool wasCancelled() const { return m_cancelled; }
     // Null until the dialog is due.

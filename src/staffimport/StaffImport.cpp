@@ -655,7 +655,7 @@ Preview previewBytes(const QByteArray &bytes, const QStringList &staffNames, Enc
         row.line = record.line;
         row.fields = record.fields;
         row.expectedFields = preview.expectedFields;
-        row.name = field(record, preview.nameColumn).trimmed();
+        row.name = domain::normalizedCode(field(record, preview.nameColumn));
         row.age = field(record, preview.ageColumn).trimmed();
         row.info = normalisedLineBreaks(field(record, preview.infoColumn));
 

@@ -126,6 +126,7 @@ private slots:
         const auto outcome = backup::backupTo(m_db->filePath(), target, [&](int done, int total) {
             steps.append({done, total});
             writeClass(*m_writer, QStringLiteral("乙.%1").arg(++writes), QString(600, QChar(u'新')));
+            return true;
         });
         QVERIFY2(outcome.ok, qPrintable(outcome.error));
         QVERIFY2(writes >= 3, "the copy took one step: nothing was written during it");
@@ -154,7 +155,10 @@ private slots:
         writeBytes(target, "an older file");
 
         int steps = 0;
-        const auto cancelled = backup::backupTo(m_db->filePath(), target, [&](int, int) { ++steps; }, [&] { return steps >= 1; });
+        const auto cancelled = backup::backupTo(m_db->filePath(), target, [&](int, int) {
+            ++steps;
+            return true;
+        }, [&] { return steps >= 1; });
         QVERIFY(!cancelled.ok);
         QVERIFY(cancelled.cancelled);
         QCOMPARE(steps, 1);
@@ -164,6 +168,17 @@ private slots:
         QCOMPARE(older.readAll(), QByteArray("an older file"));
         older.close();
         QCOMPARE(filesIn(m_db->folder()).filter(QStringLiteral("copy")), QStringList{QStringLiteral("copy.mdb")});
+
+        // The progress itself may stop it too (domain::Progress answering false).
+        steps = 0;
+        const auto stopped = backup::backupTo(m_db->filePath(), target, [&](int, int) { return ++steps < 2; });
+        QVERIFY(!stopped.ok);
+        QVERIFY(stopped.cancelled);
+        QCOMPARE(steps, 2);
+        QFile stillOlder(target);
+        QVERIFY(stillOlder.open(QIODevice::ReadOnly));
+        QCOMPARE(stillOlder.readAll(), QByteArray("an older file"));
+        stillOlder.close();
 
         const auto done = backup::backupTo(m_db->filePath(), target);
         QVERIFY2(done.ok, qPrintable(done.error));
@@ -407,7 +422,10 @@ private slots:
         QCOMPARE(scalarOn(window, QStringLiteral("select count(*) from teacher")), staffShown);
 
         QList<int> progress;
-        const auto result = backup::restoreFrom(saved, m_db->filePath(), [&](int done, int) { progress << done; }, {},
+        const auto result = backup::restoreFrom(saved, m_db->filePath(), [&](int done, int) {
+            progress << done;
+            return true;
+        }, {},
                                                 [] { return kNoon; });
         QVERIFY2(result.ok, qPrintable(result.error));
         QVERIFY(progress.size() > 1);
@@ -557,7 +575,10 @@ private slots:
         const QStringList before = contentsOf(m_db->filePath());
 
         int steps = 0;
-        const auto result = backup::restoreFrom(saved, m_db->filePath(), [&](int, int) { ++steps; }, [&] { return steps >= 1; });
+        const auto result = backup::restoreFrom(saved, m_db->filePath(), [&](int, int) {
+            ++steps;
+            return true;
+        }, [&] { return steps >= 1; });
         QVERIFY(!result.ok);
         QVERIFY(result.cancelled);
         QCOMPARE(steps, 1);

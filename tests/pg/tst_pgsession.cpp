@@ -68,29 +68,64 @@ private slots:
             << "select * from teacher" << "select cTrName, cTrAge, cTrInfo from teacher order by id";
         QTest::newRow("select all with a condition")
             << "select * from teacher where cTrName = ?"
-            << "select cTrName, cTrAge, cTrInfo from teacher where cTrName = $1 order by id";
+            << "select cTrName, cTrAge, cTrInfo from teacher where row(cTrName, lower(cTrName collate \"C\")) = "
+               "row($1, lower($1 collate \"C\")) order by id";
         QTest::newRow("row key for a row set")
             << "select rowid, * from subject" << "select id, csjname from subject order by id";
         QTest::newRow("delete star") << "delete * from trclass where cclasscode = ?"
-                                     << "delete from trclass where cclasscode = $1";
+                                     << "delete from trclass where row(cclasscode, lower(cclasscode collate \"C\")) = "
+                                        "row($1, lower($1 collate \"C\"))";
         QTest::newRow("explicit rowid order")
             << "select cteacher from trclass where cclasscode = ? and csubject = ? order by rowid limit 1"
-            << "select cteacher from trclass where cclasscode = $1 and csubject = $2 order by id limit 1";
+            << "select cteacher from trclass where row(cclasscode, lower(cclasscode collate \"C\")) = "
+               "row($1, lower($1 collate \"C\")) and row(csubject, lower(csubject collate \"C\")) = "
+               "row($2, lower($2 collate \"C\")) order by id limit 1";
         QTest::newRow("report order") << "select * from classarray where cclasscode = ? order by itimen, rowid"
                                       << "select cclasscode, itimew, itimen, csjname from classarray "
-                                         "where cclasscode = $1 order by itimen, id";
+                                         "where row(cclasscode, lower(cclasscode collate \"C\")) = "
+                                         "row($1, lower($1 collate \"C\")) order by itimen, id";
         QTest::newRow("update by row key") << "update teacher set cTrName = ?, cTrAge = ? where rowid = ?"
                                            << "update teacher set cTrName = $1, cTrAge = $2 where id = $3";
         QTest::newRow("quotes untouched") << "select ctrname from teacher where cTrName = 'rowid? collate nocase'"
-                                          << "select ctrname from teacher where cTrName = 'rowid? collate nocase' "
+                                          << "select ctrname from teacher where row(cTrName, lower(cTrName collate \"C\")) = "
+                                             "row('rowid? collate nocase', lower('rowid? collate nocase' collate \"C\")) "
                                              "order by id";
         QTest::newRow("no order for a count") << "select count(*) from subject" << "select count(*) from subject";
         QTest::newRow("server tables keep their order") << "select datname from pg_database where datname = ?"
                                                         << "select datname from pg_database where datname = $1";
         QTest::newRow("trim and nocase")
             << "select 1 from teacher where trim(teacher.cTrName, char(9, 32, 12288)) = ? collate nocase"
-            << "select 1 from teacher where btrim(teacher.cTrName, (chr(9) || chr(32) || chr(12288))) = $1 "
-               "collate tarnwell_ci order by id";
+            << "select 1 from teacher where row(btrim(teacher.cTrName, (chr(9) || chr(32) || chr(12288))), "
+               "lower(btrim(teacher.cTrName, (chr(9) || chr(32) || chr(12288))) collate \"C\")) = "
+               "row($1 collate tarnwell_ci, lower($1 collate \"C\")) order by id";
+        // Equal on the server only as in the file: what tarnwell_ci takes as
+        // equal is lowered under "C" too (A-Z folded, nothing else). An
+        // update's assignments stay; a grouping groups by the lowered text too.
+        QTest::newRow("update keeps its assignments")
+            << "update teacher set cTrName = ? where rowid = ? and cTrName is not distinct from ?"
+            << "update teacher set cTrName = $1 where id = $2 and row(cTrName, lower(cTrName collate \"C\")) "
+               "is not distinct from row($3, lower($3 collate \"C\"))";
+        QTest::newRow("not equal") << "select count(*) from trclass where cteacher <> ? and itimew = ?"
+                                   << "select count(*) from trclass where row(lower(cteacher collate \"C\")) <> "
+                                      "row(lower($1 collate \"C\")) and itimew = $2";
+        QTest::newRow("join and grouping")
+            << "select t.cteacher, count(*) from trclass t inner join classarray a on a.cclasscode = t.cclasscode "
+               "group by t.cteacher, a.itimew order by t.cteacher"
+            << "select t.cteacher, count(*) from trclass t inner join classarray a on "
+               "row(a.cclasscode, lower(a.cclasscode collate \"C\")) = row(t.cclasscode, lower(t.cclasscode collate \"C\")) "
+               "group by t.cteacher, lower(t.cteacher collate \"C\"), a.itimew order by t.cteacher, "
+               "lower(t.cteacher collate \"C\")";
+        QTest::newRow("ranges and order follow the grouping")
+            << "select cteacher from trclass where cteacher >= ? and cteacher < ? order by cteacher desc, itimew"
+            << "select cteacher from trclass where row(cteacher, lower(cteacher collate \"C\")) >= "
+               "row($1, lower($1 collate \"C\")) and row(cteacher, lower(cteacher collate \"C\")) < "
+               "row($2, lower($2 collate \"C\")) order by cteacher desc, lower(cteacher collate \"C\") desc, itimew";
+        QTest::newRow("distinct as a grouping")
+            << "select distinct cclasscode as c, itimew from classarray where itimen = ? order by c"
+            << "select cclasscode as c, itimew from classarray where itimen = $1 group by cclasscode, "
+               "lower(cclasscode collate \"C\"), itimew order by c";
+        QTest::newRow("numbers compare as they are") << "select 1 from classarray where itimew = ? and itimen = ?"
+                                                     << "select 1 from classarray where itimew = $1 and itimen = $2 order by id";
     }
     void translation()
     {
@@ -107,11 +142,13 @@ private slots:
     {
         const pg::PgDialect dialect;
         QString sql = dialect.translate(QStringLiteral("select * from teacher where cTrName = ?"));
-        QCOMPARE(sql, QStringLiteral("select * from teacher where cTrName = $1 order by id"));
+        QCOMPARE(sql, QStringLiteral("select * from teacher where row(cTrName, lower(cTrName collate \"C\")) = "
+                                     "row($1, lower($1 collate \"C\")) order by id"));
         const qsizetype star = sql.indexOf(QLatin1Char('*'));
         sql = sql.left(star) + dialect.rowKey() + QStringLiteral(", *") + sql.mid(star + 1);
         QCOMPARE(dialect.serverSql(sql),
-                 QStringLiteral("select id, cTrName, cTrAge, cTrInfo from teacher where cTrName = $1 order by id"));
+                 QStringLiteral("select id, cTrName, cTrAge, cTrInfo from teacher where row(cTrName, lower(cTrName "
+                                "collate \"C\")) = row($1, lower($1 collate \"C\")) order by id"));
     }
 
     // The staff editor keeps names as typed; the lookups compare them
@@ -209,11 +246,15 @@ private slots:
         QTest::addColumn<QString>("asked");
         QTest::addColumn<bool>("same");
         QTest::newRow("latin") << "Wang Li" << "WANG li" << true;
-        QTest::newRow("accented capital") << "É" << "é" << true;
-        QTest::newRow("german") << "Müller" << "MÜLLER" << true;
-        QTest::newRow("greek") << "Αλφα" << "αΛΦΑ" << true;
-        QTest::newRow("cyrillic") << "Привет" << "ПРИВЕТ" << true;
+        // As in the file (SQLite's NOCASE): only A-Z are folded.
+        QTest::newRow("accented capital") << "É" << "é" << false;
+        QTest::newRow("german") << "Müller" << "MÜLLER" << false;
+        QTest::newRow("german, ascii part") << "Müller" << "MüLLER" << true;
+        QTest::newRow("greek") << "Αλφα" << "αΛΦΑ" << false;
+        QTest::newRow("cyrillic") << "Привет" << "ПРИВЕТ" << false;
         QTest::newRow("accent still counts") << "e" << "é" << false;
+        QTest::newRow("full-width digits") << "１.１" << "1.1" << false;
+        QTest::newRow("zero-width space") << "1.1\u200B" << "1.1" << false;
         QTest::newRow("different classes") << "3.2" << "03.2" << false;
         QTest::newRow("chinese") << "语文" << "语文" << true;
     }
@@ -226,6 +267,19 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from trclass where cclasscode = ? and csubject = ? and cteacher = ?"),
                        {asked, asked, asked}),
                  same ? 1 : 0);
+    }
+
+    // One row per text as the file's distinct gives it: A-Z folded only.
+    void distinctAsTheFile()
+    {
+        for (const char *code : {"1.1", "１.１", "1.1\u200B", "3.A", "3.a", "Ä.1", "ä.1"})
+            m_session->run(QStringLiteral("insert into classarray values (?, 1, 1, ?)"),
+                           {QString::fromUtf8(code), QStringLiteral("数学")});
+        auto &q = m_session->run(QStringLiteral("select distinct cclasscode, csjname from classarray order by cclasscode"));
+        int rows = 0;
+        while (q.next())
+            ++rows;
+        QCOMPARE(rows, 6);
     }
 
     void insertionOrder()

@@ -145,6 +145,24 @@ private slots:
         const pgtest::ToolRun after = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("check"), bare.conninfo()});
         QCOMPARE(after.exitCode, 0);
         QCOMPARE(after.out.trimmed(), QStringLiteral("ok"));
+
+        // Texts an older version took for one are named, and left as stored.
+        auto session = PgSession::open(bare.conninfo());
+        session->run(QStringLiteral("insert into trclass values (?, ?, ?)"),
+                     {QStringLiteral("1.1"), QStringLiteral("数学"), QStringLiteral("Émile")});
+        session->run(QStringLiteral("insert into classarray values (?, 1, 1, ?)"),
+                     {QStringLiteral("１.１"), QStringLiteral("数学\u200B")});
+        session->run(QStringLiteral("insert into teacher values (?, null, null)"), {QStringLiteral("émile")});
+        session->run(QStringLiteral("insert into teacher values (?, null, null)"), {QStringLiteral("ÉMILE")});
+        const pgtest::ToolRun odd = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("check"), bare.conninfo()});
+        QCOMPARE(odd.exitCode, 0);
+        const QStringList lines = odd.out.trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.at(0), QStringLiteral("ok"));
+        QCOMPARE(lines.mid(2), (QStringList{QStringLiteral("  class \"1.1\" and \"１.１\""),
+                                            QStringLiteral("  subject \"数学\" and \"数学\u200B\""),
+                                            QStringLiteral("  teacher \"ÉMILE\" and \"émile\""),
+                                            QStringLiteral("  teacher \"Émile\" and \"émile\"")}));
     }
 
     void createRefusesPartOfASchool()

@@ -105,6 +105,16 @@ int main(int argc, char *argv[])
                 return fail(problem->serverMessage());
             std::printf("ok\n");
             auto session = pg::PgSession::open(conninfo);
+            const QStringList apart = pg::textsNowKeptApart(*session);
+            if (!apart.isEmpty()) {
+                std::printf("stored in two spellings that an older version took for one and this one keeps apart, "
+                            "as the file does (change the one not meant in the program):\n");
+                for (const QString &pair : apart) {
+                    const QStringList parts = pair.split(QLatin1Char('|'));
+                    std::printf("  %s \"%s\" and \"%s\"\n", qPrintable(parts.value(0)), qPrintable(parts.value(1)),
+                                qPrintable(parts.value(2)));
+                }
+            }
             if (!pg::serverSchemaUpToDate(*session))
                 std::printf("made by an older version: a look-only role may still hold back saves and make "
                             "temporary tables until you run\n  tarnwell-pgadmin update \"%s\"\n",

@@ -11,7 +11,14 @@ namespace pg {
 //  - rowid, the storage order of a row, is the identity column id;
 //  - "collate nocase" is the server's case-blind collation tarnwell_ci;
 //  - trim(x, char(9, 10, ...)) is btrim(x, chr(9) || chr(10) || ...);
-//  - every ? is a numbered parameter $1, $2, ...
+//  - every ? is a numbered parameter $1, $2, ...;
+//  - an equality (=, <>, is [not] distinct from) on a text of the school's
+//    tables is also said on both sides lowered under "C", and a group by
+//    such a text groups by it lowered too ("select distinct" is said as
+//    such a grouping), so that texts are equal exactly
+//    when the file's NOCASE takes them as equal (A-Z folded, nothing else),
+//    not when the collation does (which also folds "１" to "1", other
+//    alphabets' case, and ignores invisible characters).
 // Text inside quotes is never touched. Translating a translated statement
 // changes nothing more, so a caller may translate before handing it on.
 //

@@ -167,6 +167,26 @@ bool serverSchemaUpToDate(PgSession &session)
     return upToDate;
 }
 
+QStringList textsNowKeptApart(PgSession &session)
+{
+    // Each text under "C", so that the union keeps every spelling; two are
+    // listed when the collation takes them as one and A-Z folding does not.
+    PgQuery &q = session.run(QStringLiteral(
+        "with v(kind, t) as ("
+        "select 'class', cclasscode collate \"C\" from trclass union select 'class', cclasscode collate \"C\" from classarray "
+        "union select 'teacher', cTrName collate \"C\" from teacher union select 'teacher', cteacher collate \"C\" from trclass "
+        "union select 'subject', csjname collate \"C\" from subject union select 'subject', csubject collate \"C\" from trclass "
+        "union select 'subject', csjname collate \"C\" from classarray) "
+        "select a.kind, a.t, b.t from v as a inner join v as b on a.kind = b.kind and a.t < b.t "
+        "and a.t = b.t collate tarnwell_ci and lower(a.t) <> lower(b.t) "
+        "order by a.kind, a.t, b.t"));
+    QStringList found;
+    while (q.next())
+        found << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}.join(QLatin1Char('|'));
+    q.finish();
+    return found;
+}
+
 QStringList createLookOnlyRole(PgSession &session, const QString &role)
 {
     const QString who = quotedIdentifier(session, role);

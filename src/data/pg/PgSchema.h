@@ -31,6 +31,13 @@ QStringList updateServerSchema(PgSession &session);
 // False for a school that still needs that update.
 bool serverSchemaUpToDate(PgSession &session);
 
+// The school's texts stored in two spellings that this server took for one
+// before it compared them as the file does (A-Z folded, nothing else; see
+// PgDialect): "class|1.1|１.１", a kind (class, teacher, subject) and the
+// two texts. Nothing is rewritten: the office decides which is meant.
+// Throws PgError.
+QStringList textsNowKeptApart(PgSession &session);
+
 // Throws PgError(MissingTable) unless every table is there with its
 // columns in order (extra columns after them, such as id, are ignored).
 void verifyServerSchema(PgSession &session);

@@ -2,7 +2,9 @@
 -- with their columns in the same order. Each table ends in an identity
 -- column id that keeps the order rows were stored in; "select *" as the
 -- program writes it lists the table's own columns and leaves id out.
--- Every text compares without regard to case, for every alphabet.
+-- Every text is kept in the case-blind collation tarnwell_ci, for its
+-- indexes and its order; the program's statements compare texts as the
+-- file does (A-Z folded, nothing else: see PgDialect).
 
 CREATE COLLATION tarnwell_ci (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
 
