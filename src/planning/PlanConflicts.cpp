@@ -464,29 +464,7 @@ private:
             return std::nullopt;
         // Classes that share a teacher, searched together.
         const Problem &p = r.problem;
-        const int n = int(p.classes.size());
-        std::vector<int> parent(n);
-        std::iota(parent.begin(), parent.end(), 0);
-        auto find = [&](int a) {
-            while (parent[a] != a)
-                a = parent[a] = parent[parent[a]];
-            return a;
-        };
-        std::vector<int> first(p.teachers.size(), -1);
-        for (int c = 0; c < n; ++c) {
-            for (const Need &need : p.classes[c].needs) {
-                int &f = first[need.teacher];
-                if (f < 0)
-                    f = c;
-                else
-                    parent[find(c)] = find(f);
-            }
-        }
-        QMap<int, std::vector<int>> groups;
-        for (int c = 0; c < n; ++c) {
-            if (!p.classes[c].needs.empty())
-                groups[find(c)].push_back(c);
-        }
+        const std::vector<std::vector<int>> groups = groupsOf(p);
         QElapsedTimer clock;
         clock.start();
         for (const std::vector<int> &group : groups) {

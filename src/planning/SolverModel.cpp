@@ -287,43 +287,6 @@ Problem buildProblem(const SolverInput &input)
     return problem;
 }
 
-// Classes that share a teacher are solved together; the groups share no
-// teacher, so their weeks cannot clash with one another.
-std::vector<std::vector<int>> groupsOf(const Problem &problem)
-{
-    const int n = int(problem.classes.size());
-    std::vector<int> parent(n);
-    std::iota(parent.begin(), parent.end(), 0);
-    auto find = [&](int a) {
-        while (parent[a] != a)
-            a = parent[a] = parent[parent[a]];
-        return a;
-    };
-    std::vector<int> firstOfTeacher(problem.teachers.size(), -1);
-    for (int c = 0; c < n; ++c) {
-        for (const Need &need : problem.classes[c].needs) {
-            int &first = firstOfTeacher[need.teacher];
-            if (first < 0)
-                first = c;
-            else
-                parent[find(c)] = find(first);
-        }
-    }
-    std::vector<std::vector<int>> groups;
-    std::vector<int> groupOfRoot(n, -1);
-    for (int c = 0; c < n; ++c) {
-        if (problem.classes[c].needs.empty())
-            continue;
-        const int root = find(c);
-        if (groupOfRoot[root] < 0) {
-            groupOfRoot[root] = int(groups.size());
-            groups.emplace_back();
-        }
-        groups[groupOfRoot[root]].push_back(c);
-    }
-    return groups;
-}
-
 // The part of the problem one search works on.
 struct Group
 {
@@ -968,6 +931,43 @@ SolveResult search(const SolverInput &input, const SolveOptions &options)
 const SolverModule kModule{search, quickChecksOnly};
 
 } // namespace
+
+// Classes that share a teacher are solved together; the groups share no
+// teacher, so their weeks cannot clash with one another.
+std::vector<std::vector<int>> groupsOf(const Problem &problem)
+{
+    const int n = int(problem.classes.size());
+    std::vector<int> parent(n);
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](int a) {
+        while (parent[a] != a)
+            a = parent[a] = parent[parent[a]];
+        return a;
+    };
+    std::vector<int> firstOfTeacher(problem.teachers.size(), -1);
+    for (int c = 0; c < n; ++c) {
+        for (const Need &need : problem.classes[c].needs) {
+            int &first = firstOfTeacher[need.teacher];
+            if (first < 0)
+                first = c;
+            else
+                parent[find(c)] = find(first);
+        }
+    }
+    std::vector<std::vector<int>> groups;
+    std::vector<int> groupOfRoot(n, -1);
+    for (int c = 0; c < n; ++c) {
+        if (problem.classes[c].needs.empty())
+            continue;
+        const int root = find(c);
+        if (groupOfRoot[root] < 0) {
+            groupOfRoot[root] = int(groups.size());
+            groups.emplace_back();
+        }
+        groups[groupOfRoot[root]].push_back(c);
+    }
+    return groups;
+}
 
 } // namespace planning
 

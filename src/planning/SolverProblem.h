@@ -55,6 +55,10 @@ struct Problem
     QList<Conflict> conflicts; // the smallest sets found behind some of unmet
 };
 
+// The classes in groups that share no teacher, each in the order of the
+// problem; a class with nothing to place is in none.
+std::vector<std::vector<int>> groupsOf(const Problem &problem);
+
 // What a search of some classes of a problem, within a time, showed.
 enum class Proof { NoWeek, Week, Unknown };
 using SearchProof = std::function<Proof(const Problem &problem, const std::vector<int> &classes, qint64 budgetMs)>;
