@@ -187,17 +187,6 @@ bool forEachPart(db::Connection &connection, const Progress &progress, RunPart r
     return true;
 }
 
-void sortLessons(QList<Lesson> &lessons)
-{
-    std::stable_sort(lessons.begin(), lessons.end(), [](const Lesson &a, const Lesson &b) {
-        if (domain::classLess(a.classCode, b.classCode))
-            return true;
-        if (domain::classLess(b.classCode, a.classCode))
-            return false;
-        return a.subject.compare(b.subject, Qt::CaseInsensitive) < 0;
-    });
-}
-
 // A teacher's week elsewhere, each slot in the class order: the class
 // codes of the week ranked once, every slot sorted by rank, then subject,
 // as sortLessons orders them.
@@ -510,6 +499,17 @@ QHash<QString, QList<Assignment>> Clashes::assignments() const
             byTeacher[assignmentKey(teacher)].append({rs.text(0).trimmed(), rs.text(1).trimmed()});
     }
     return byTeacher;
+}
+
+void Clashes::sortLessons(QList<Lesson> &lessons)
+{
+    std::stable_sort(lessons.begin(), lessons.end(), [](const Lesson &a, const Lesson &b) {
+        if (domain::classLess(a.classCode, b.classCode))
+            return true;
+        if (domain::classLess(b.classCode, a.classCode))
+            return false;
+        return a.subject.compare(b.subject, Qt::CaseInsensitive) < 0;
+    });
 }
 
 QString Clashes::lessonsText(const QList<Lesson> &lessons)

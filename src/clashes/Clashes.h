@@ -124,6 +124,9 @@ public:
     static QString describe(const QString &teacher, const QList<Lesson> &elsewhere);
     // "1.1班 数学、1.2班 数学"
     static QString lessonsText(const QList<Lesson> &lessons);
+    // A slot's lessons as every list shows them: by the class order, then
+    // by subject.
+    static void sortLessons(QList<Lesson> &lessons);
 
     // One teacher's lessons in other classes, by slot; all empty for a blank
     // name or one not on the staff list. One read.

@@ -133,23 +133,6 @@ struct LessonKey
     bool operator==(const LessonKey &) const = default;
 };
 
-bool sameLesson(const Lesson &a, const Lesson &b)
-{
-    return a.classCode.compare(b.classCode, Qt::CaseInsensitive) == 0
-           && a.subject.compare(b.subject, Qt::CaseInsensitive) == 0;
-}
-
-void sortLessons(QList<Lesson> &lessons)
-{
-    std::stable_sort(lessons.begin(), lessons.end(), [](const Lesson &a, const Lesson &b) {
-        if (domain::classLess(a.classCode, b.classCode))
-            return true;
-        if (domain::classLess(b.classCode, a.classCode))
-            return false;
-        return a.subject.compare(b.subject, Qt::CaseInsensitive) < 0;
-    });
-}
-
 } // namespace
 
 PartSteps::PartSteps(const Progress &progress, int names)
@@ -494,11 +477,16 @@ const QList<SchoolClash> &SchoolPicture::schoolClashes() const
                     for (qsizetype k = i; k < end; ++k) {
                         const Taught &t = m_taught.at(lessons.at(k).taught);
                         const Lesson lesson{t.classCode, t.subject};
-                        if (std::none_of(at.cbegin(), at.cend(), [&](const Lesson &l) { return sameLesson(l, lesson); }))
+                        // The same lesson as the file compares it (A-Z folded only).
+                        const auto same = [&](const Lesson &l) {
+                            return columnKey(l.classCode) == columnKey(lesson.classCode)
+                                   && columnKey(l.subject) == columnKey(lesson.subject);
+                        };
+                        if (std::none_of(at.cbegin(), at.cend(), same))
                             at.append(lesson);
                     }
                     if (at.size() > 1) {
-                        sortLessons(at);
+                        Clashes::sortLessons(at);
                         m_clashes.append({m_staff.at(s).name, lessons.at(i).weekday, lessons.at(i).period, at});
                     }
                 }
