@@ -11,8 +11,8 @@ namespace cover {
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("WenQuanYi Zen Hei");
 const QColor kHeadingFill(0xE4, 0xEA, 0xF2);
+using exporting::sheetFont;
 
 // In points on A4 upright.
 constexpr qreal kMargin = 42;       // 15 mm
@@ -25,15 +25,6 @@ constexpr qreal kTitlePt = 16;
 constexpr qreal kSubtitlePt = 10.5;
 constexpr qreal kCellPt = 10;
 constexpr qreal kFooterPt = 8;
-
-QFont sheetFont(qreal pointSize, bool bold = false)
-{
-    QFont font(kFontFamily);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    return font;
-}
 
 // A cell too narrow for its text is set smaller, down to a size still
 // read on paper, and only then cut with an ellipsis.

@@ -42,6 +42,15 @@ private:
 
 } // namespace
 
+QFont sheetFont(qreal pointSize, bool bold)
+{
+    QFont font(QStringLiteral("WenQuanYi Zen Hei"));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
 QPageLayout PagedDocument::paperOf(const QPaintDevice *device) const
 {
     if (const auto *paged = dynamic_cast<const QPagedPaintDevice *>(device))

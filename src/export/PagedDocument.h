@@ -2,6 +2,7 @@
 
 #include "export/ExportFile.h"
 
+#include <QFont>
 #include <QPageLayout>
 #include <QString>
 
@@ -43,6 +44,10 @@ protected:
     // The paper of a printer or PDF writer, else the document's own.
     QPageLayout paperOf(const QPaintDevice *device) const;
 };
+
+// The face the school's sheets print in (the cover sheet, the whole-school
+// sheet), smoothed so that small sizes stay legible on paper.
+QFont sheetFont(qreal pointSize, bool bold = false);
 
 enum class PaintOutcome { Painted, Cancelled, Failed };
 

@@ -12,19 +12,9 @@ namespace exporting {
 
 namespace {
 
-const QString kFontFamily = QStringLiteral("WenQuanYi Zen Hei");
 const QColor kClashFill(0xF8, 0xC8, 0xC8);
 const QColor kClashInk(0xC0, 0x00, 0x00);
 const QColor kHeadingFill(0xE4, 0xEA, 0xF2);
-
-QFont sheetFont(qreal pointSize, bool bold = false)
-{
-    QFont font(kFontFamily);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    return font;
-}
 
 // Text too wide for its box is set smaller rather than cut. The box is in
 // points; the metrics are in the device's units.
