@@ -126,6 +126,39 @@ void lockRule(db::Connection &connection, const QString &kind, const QString &na
     throw domain::StaleChange(domain::StaleChange::Part::Rules, {}, name, connection.filePath());
 }
 
+// A rule's rows by the name key, the first stored spelling of a name
+// standing for it, as the rules are read everywhere.
+template<typename Rules, typename FromRow>
+QHash<QString, Rules> rulesByName(db::Connection &connection, const QString &statement, FromRow fromRow)
+{
+    QHash<QString, Rules> all;
+    db::Recordset rs = connection.Execute(statement);
+    for (; !rs.eof(); rs.MoveNext()) {
+        const QString key = foldName(rs.text(0));
+        if (!key.isEmpty() && !all.contains(key))
+            all.insert(key, fromRow(rs));
+    }
+    return all;
+}
+
+// Inside a save: the rule of one name as stored now, and every stored
+// spelling of that name, which the save replaces.
+template<typename Rules, typename FromRow>
+std::pair<Rules, QStringList> storedRule(db::Connection &connection, const QString &statement, const QString &name,
+                                         FromRow fromRow)
+{
+    std::pair<Rules, QStringList> stored;
+    db::Recordset rs = connection.Execute(statement);
+    for (; !rs.eof(); rs.MoveNext()) {
+        if (foldName(rs.text(0)) != foldName(name))
+            continue;
+        if (stored.second.isEmpty())
+            stored.first = fromRow(rs);
+        stored.second << rs.text(0);
+    }
+    return stored;
+}
+
 // A seat that may not read the rules (a look-only role on a server whose
 // office added them after the role was made) arranges and looks as without them.
 template<typename Read>
@@ -186,16 +219,9 @@ void RuleStore::requireTables() const
 QHash<QString, TeacherRules> RuleStore::allTeacherRules() const
 {
     return unlessRefused([&] {
-        QHash<QString, TeacherRules> all;
         if (!hasTables())
-            return all;
-        db::Recordset rs = m_connection.Execute(kTeacherRows);
-        for (; !rs.eof(); rs.MoveNext()) {
-            const QString key = foldName(rs.text(0));
-            if (!key.isEmpty() && !all.contains(key))
-                all.insert(key, teacherOfRow(rs));
-        }
-        return all;
+            return QHash<QString, TeacherRules>();
+        return rulesByName<TeacherRules>(m_connection, kTeacherRows, teacherOfRow);
     });
 }
 
@@ -219,22 +245,10 @@ void RuleStore::saveTeacherRules(const QString &teacher, const TeacherRules &asR
 
     db::Transaction transaction(m_connection);
     lockRule(m_connection, QStringLiteral("teacher"), name);
-    QStringList stored;
-    TeacherRules now;
-    bool found = false;
-    db::Recordset rs = m_connection.Execute(kTeacherRows);
-    for (; !rs.eof(); rs.MoveNext()) {
-        if (foldName(rs.text(0)) != foldName(name))
-            continue;
-        if (!found)
-            now = teacherOfRow(rs);
-        found = true;
-        stored << rs.text(0);
-    }
-    rs.Close();
+    const auto [now, stored] = storedRule<TeacherRules>(m_connection, kTeacherRows, name, teacherOfRow);
     if (now != asRead)
         refuseStale(m_connection, name);
-    for (const QString &spelling : std::as_const(stored))
+    for (const QString &spelling : stored)
         m_connection.Execute(kDeleteTeacher, {spelling});
     if (rules != TeacherRules())
         m_connection.Execute(kInsertTeacher, {name, weekText(rules.unavailable, rules.ratherNot), rules.maxPerDay,
@@ -245,16 +259,9 @@ void RuleStore::saveTeacherRules(const QString &teacher, const TeacherRules &asR
 QHash<QString, SubjectRules> RuleStore::allSubjectRules() const
 {
     return unlessRefused([&] {
-        QHash<QString, SubjectRules> all;
         if (!hasTables())
-            return all;
-        db::Recordset rs = m_connection.Execute(kSubjectRows);
-        for (; !rs.eof(); rs.MoveNext()) {
-            const QString key = foldName(rs.text(0));
-            if (!key.isEmpty() && !all.contains(key))
-                all.insert(key, subjectOfRow(rs));
-        }
-        return all;
+            return QHash<QString, SubjectRules>();
+        return rulesByName<SubjectRules>(m_connection, kSubjectRows, subjectOfRow);
     });
 }
 
@@ -274,22 +281,10 @@ void RuleStore::saveSubjectRules(const QString &subject, const SubjectRules &asR
 
     db::Transaction transaction(m_connection);
     lockRule(m_connection, QStringLiteral("subject"), name);
-    QStringList stored;
-    SubjectRules now;
-    bool found = false;
-    db::Recordset rs = m_connection.Execute(kSubjectRows);
-    for (; !rs.eof(); rs.MoveNext()) {
-        if (foldName(rs.text(0)) != foldName(name))
-            continue;
-        if (!found)
-            now = subjectOfRow(rs);
-        found = true;
-        stored << rs.text(0);
-    }
-    rs.Close();
+    const auto [now, stored] = storedRule<SubjectRules>(m_connection, kSubjectRows, name, subjectOfRow);
     if (now != asRead)
         refuseStale(m_connection, name);
-    for (const QString &spelling : std::as_const(stored))
+    for (const QString &spelling : stored)
         m_connection.Execute(kDeleteSubject, {spelling});
     if (rules != SubjectRules())
         m_connection.Execute(kInsertSubject,
