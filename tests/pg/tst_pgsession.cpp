@@ -14,7 +14,9 @@ using pg::Failure;
 using pg::PgError;
 using pg::PgSession;
 
+#ifndef Q_OS_WIN
 using pgtest::StoppedBackend;
+#endif
 
 class TestPgSession : public QObject
 {
@@ -399,6 +401,9 @@ private slots:
     // the save, and its next action works on a new connection.
     void silentServerIsGivenUp()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a Windows program cannot stop the Linux test server's processes (no POSIX signals)");
+#else
         pg::SessionOptions quick;
         quick.answerTimeoutMs = 1500;
         auto seat = PgSession::open(m_db->conninfo(), quick);
@@ -433,6 +438,7 @@ private slots:
         // its half of the save undone.
         QTRY_COMPARE(count(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid}), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from subject")), 0);
+#endif
     }
 
     // The test cluster is set to lose the last commits in a crash
