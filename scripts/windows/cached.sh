@@ -44,6 +44,10 @@ key_input() {
     for f in "$script" apply-patches.sh mingw-w64-x86_64.cmake; do
         echo "script $f $(sha256sum <"$here/$f" | cut -d' ' -f1)"
     done
+    # The build's own patches of the component (patches/COMPONENT-*.patch).
+    for f in "$here/patches/$component"-*.patch; do
+        [ -f "$f" ] && echo "patch own $(basename "$f") $(sha256sum <"$f" | cut -d' ' -f1)"
+    done
     for pkg in "${toolchain[@]}" "${host[@]}"; do
         echo "host $pkg $(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null || echo none)"
     done

@@ -78,13 +78,18 @@ while IFS= read -r pe; do
         fi
     done < <(imports "$pe")
 done < <(find "$ready" -iname '*.exe' -o -iname '*.dll')
-# The program's own components (the solver) are loaded when first used,
+# The program's own components (the solver, the server engine) are loaded when first used,
 # not imported.
 for dll in "$ready"/*.dll; do
     case $(basename "$dll") in libtarnwell-*.dll) continue ;; esac
     grep -qixF "$(basename "$dll")" "$needed" || { echo "windows/make-ready: $(basename "$dll") is not needed" >&2; status=1; }
 done
 [ -f "$ready/libtarnwell-solver.dll" ] || die "the install left out the solver, libtarnwell-solver.dll"
+[ -f "$ready/libtarnwell-server.dll" ] || die "the install left out the server engine, libtarnwell-server.dll"
+for tool in tarnwell-pgadmin.exe tarnwell-pgcopy.exe; do
+    [ -f "$ready/$tool" ] || die "the install left out the server tool $tool"
+done
+[ -f "$ready/libpq.dll" ] || die "the server engine does not import libpq.dll"
 rm -f "$needed"
 [ "$status" -eq 0 ] || die "the ready folder is not complete"
 find "$ready" \( -iname "*.exe" -o -iname "*.dll" \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +

@@ -117,8 +117,14 @@ inline ToolRun runTool(const QString &tool, const QStringList &args)
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+#ifdef Q_OS_WIN
+    // A Windows console program writes in the system's code page.
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+#else
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
+#endif
     return run;
 }
 
