@@ -46,7 +46,7 @@ key_input() {
     done
     # The build's own patches of the component (patches/COMPONENT-*.patch).
     for f in "$here/patches/$component"-*.patch; do
-        [ -f "$f" ] && echo "patch own $(basename "$f") $(sha256sum <"$f" | cut -d' ' -f1)"
+        if [ -f "$f" ]; then echo "patch own $(basename "$f") $(sha256sum <"$f" | cut -d' ' -f1)"; fi
     done
     for pkg in "${toolchain[@]}" "${host[@]}"; do
         echo "host $pkg $(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null || echo none)"

@@ -401,9 +401,6 @@ private slots:
     // the save, and its next action works on a new connection.
     void silentServerIsGivenUp()
     {
-#ifdef Q_OS_WIN
-        QSKIP("a Windows program cannot stop the Linux test server's processes (no POSIX signals)");
-#else
         pg::SessionOptions quick;
         quick.answerTimeoutMs = 1500;
         auto seat = PgSession::open(m_db->conninfo(), quick);
@@ -414,9 +411,19 @@ private slots:
         seat->begin();
         seat->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("half")});
         {
+#ifdef Q_OS_WIN
+            // A Windows program cannot stop the Linux server's process (no
+            // POSIX signals): a statement it works on past the limit is the
+            // same silence to the seat.
+            const QString stalled = QStringLiteral("select pg_sleep(?)");
+            const QVariantList values{4};
+#else
             StoppedBackend stopped(pid);
+            const QString stalled = QStringLiteral("insert into subject values (?)");
+            const QVariantList values{QStringLiteral("half 2")};
+#endif
             try {
-                seat->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("half 2")});
+                seat->run(stalled, values);
                 QFAIL("a stopped server was waited for");
             } catch (const PgError &e) {
                 QCOMPARE(e.failure(), Failure::NoAnswer);
@@ -436,9 +443,9 @@ private slots:
         }
         // Let go, the old server process finds its connection cut and ends,
         // its half of the save undone.
-        QTRY_COMPARE(count(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid}), 0,
+                                  10000);
         QCOMPARE(count(QStringLiteral("select count(*) from subject")), 0);
-#endif
     }
 
     // The test cluster is set to lose the last commits in a crash

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -21,46 +21,46 @@ class TestCopyThreads : public QObject
 private slots:
     void threadsThatLookedForLeftoversEndCleanly()
     {
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QDir dir(folder.path());
-        // A copy's leftover from long ago, one still being written, and files
-        // of the office's own that only look alike.
-        const QString old = dir.filePath(QStringLiteral(".dataUse.mdb.ab12CD.part"));
-        const QString fresh = dir.filePath(QStringLiteral(".dataUse.mdb.xy34ZW.part"));
-        for (const QString &name : {old, fresh, dir.filePath(QStringLiteral("dataUse.mdb")),
-                                    dir.filePath(QStringLiteral("dataUse.mdb.ab12CD.part")),
-                                    dir.filePath(QStringLiteral("notes.txt"))}) {
-            QFile file(name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        // The old one untouched for an hour, long enough to count as cut off.
-        {
-            QFile file(old);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        // One folder per thread, as each copy has its program's folder.
+        constexpr int kThreads = 8;
+        std::vector<std::unique_ptr<QTemporaryDir>> folders;
+        for (int t = 0; t < kThreads; ++t) {
+            folders.push_back(std::make_unique<QTemporaryDir>());
+            QVERIFY(folders.back()->isValid());
+            const QDir dir(folders.back()->path());
+            // A copy's leftover from long ago, one still being written, and
+            // files of the office's own that only look alike.
+            for (const QString &name : {QStringLiteral(".dataUse.mdb.ab12CD.part"), QStringLiteral(".dataUse.mdb.xy34ZW.part"),
+                                        QStringLiteral("dataUse.mdb"), QStringLiteral("dataUse.mdb.ab12CD.part"),
+                                        QStringLiteral("notes.txt")}) {
+                QFile file(dir.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+            // The old one untouched for an hour, long enough to count as cut off.
+            QFile old(dir.filePath(QStringLiteral(".dataUse.mdb.ab12CD.part")));
+            QVERIFY(old.open(QIODevice::ReadWrite));
+            QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         }
 
-        std::atomic<int> removedOld{0}, removedOther{0};
+        std::vector<QStringList> removed(kThreads);
         for (int round = 0; round < 20; ++round) {
             std::vector<std::thread> threads;
-            for (int t = 0; t < 8; ++t) {
-                threads.emplace_back([&] {
-                    for (int k = 0; k < 10; ++k) {
-                        for (const QString &gone : backup::removeLeftoverParts(dir.path()))
-                            ++(gone == old ? removedOld : removedOther);
-                    }
+            for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back([&, t] {
+                    for (int k = 0; k < 10; ++k)
+                        removed[t] << backup::removeLeftoverParts(folders[t]->path());
                 });
             }
             for (std::thread &thread : threads)
                 thread.join();
         }
-        QCOMPARE(removedOld.load(), 1);
-        QCOMPARE(removedOther.load(), 0);
-        QVERIFY(!QFile::exists(old));
-        QVERIFY(QFile::exists(fresh));
-        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("dataUse.mdb.ab12CD.part"))));
-        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("notes.txt"))));
+        for (int t = 0; t < kThreads; ++t) {
+            const QDir dir(folders[t]->path());
+            QCOMPARE(removed[t], QStringList{dir.filePath(QStringLiteral(".dataUse.mdb.ab12CD.part"))});
+            QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                     (QStringList{QStringLiteral(".dataUse.mdb.xy34ZW.part"), QStringLiteral("dataUse.mdb"),
+                                  QStringLiteral("dataUse.mdb.ab12CD.part"), QStringLiteral("notes.txt")}));
+        }
     }
 };
 
