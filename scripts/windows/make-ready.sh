@@ -40,13 +40,16 @@ is_system() {
     case "${1,,}" in api-ms-win-*|ext-ms-win-*) return 0 ;; esac
     [ -n "$(find "$system_dir" -maxdepth 1 -iname "$1" -print -quit)" ]
 }
+# Windows matches DLL names in any case (libpq's programs import LIBPQ.dll).
 find_dll() {
-    local d
+    local d f
     for d in "${search[@]}"; do
-        [ -f "$d/$1" ] && { echo "$d/$1"; return 0; }
+        f=$(find "$d" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null)
+        [ -n "$f" ] && { echo "$f"; return 0; }
     done
     return 1
 }
+present() { [ -n "$(find "$ready" -maxdepth 1 -iname "$1" -print -quit)" ]; }
 
 # Copy what is imported, transitively, until nothing new is needed.
 changed=1
@@ -54,9 +57,9 @@ while [ "$changed" -eq 1 ]; do
     changed=0
     while IFS= read -r pe; do
         while IFS= read -r dll; do
-            [ -f "$ready/$dll" ] && continue
+            present "$dll" && continue
             if src=$(find_dll "$dll"); then
-                cp "$src" "$ready/$dll"
+                cp "$src" "$ready/"
                 changed=1
             elif ! is_system "$dll"; then
                 die "$(basename "$pe") imports $dll, which is neither built here nor part of Windows"
@@ -72,7 +75,7 @@ needed=$(mktemp)
 while IFS= read -r pe; do
     while IFS= read -r dll; do
         echo "$dll" >>"$needed"
-        if [ ! -f "$ready/$dll" ] && ! is_system "$dll"; then
+        if ! present "$dll" && ! is_system "$dll"; then
             echo "windows/make-ready: $pe imports $dll, which is missing" >&2
             status=1
         fi
