@@ -3,7 +3,10 @@
 # source into DEST (cached.sh gives the cache entry): Core, Gui, Widgets, Sql (SQLite driver against the
 # shared sqlite3.dll of build-sqlite.sh, in SQLITE), PrintSupport, Test, the windows
 # platform plugin; no OpenGL, no network. Host tools (moc, rcc, uic) are
-# Debian's own of the same version.
+# Debian's own of the same version. patches/qtbase-*.patch are this build's
+# own: QRegularExpression keeps no thread_local JIT stack, whose destructor
+# crashed every thread that had matched a pattern when it ended (MinGW's
+# emulated TLS frees the variable first).
 # Usage: build-qtbase.sh WORK DEST JOBS SQLITE
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -23,6 +26,14 @@ host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
 src_version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
 [ "${host_version%%-*}" = "${src_version%%-*}" ] \
     || die "host Qt tools ($host_version) and the fetched qt6-base ($src_version) differ: moc output would not match"
+
+# This build's own fixes for Qt on MinGW (patches/qtbase-*.patch), once.
+if [ ! -f "$src/.windows-own-patched" ]; then
+    for p in "$here"/patches/qtbase-*.patch; do
+        patch -d "$src" -p1 --forward --quiet <"$p" || die "$(basename "$p") does not apply to $src"
+    done
+    touch "$src/.windows-own-patched"
+fi
 
 rm -rf "$build"; mkdir -p "$build"
 cd "$build"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds tarnwell.exe, tarnwell-createdb.exe and the test suites for
-# Windows against the Qt in WORK/prefix, into WORK/tarnwell. Programs the
+# Cross-builds tarnwell.exe, tarnwell-createdb.exe, the server component and
+# tools and the test suites for Windows against the Qt and libraries in
+# WORK/prefix, into WORK/tarnwell. Programs the
 # build or ctest runs go through wine-run.sh.
 # Usage: build-tarnwell.sh WORK [JOBS]
 set -euo pipefail
@@ -11,10 +12,23 @@ jobs=${2:-$(nproc)}
 prefix=$work/prefix
 build=$work/tarnwell
 die() { echo "windows/build-tarnwell: $*" >&2; exit 1; }
-for component in sqlite qtbase libs gecode; do
+for component in sqlite qtbase libs gecode libpq; do
     [ -f "$work/deps/$component/MANIFEST" ] || die "$component is not built (run cached.sh WORK $component)"
 done
 [ -f "$work/wine/.tarnwell-ok" ] || die "no Wine prefix (run wine-prefix.sh)"
+
+# The Linux seat of the two-seat test (tests/pg/twoseats.sh): the same
+# program's tarnwell-seatsave, built for Linux beside the Windows build.
+linux=$work/linux-seat
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+(unset PKG_CONFIG_LIBDIR PKG_CONFIG_PATH
+ cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWELL_BUILD_BENCH=OFF "${launcher[@]}" \
+     >"$work/linux-seat-configure.log" 2>&1 \
+     && cmake --build "$linux" --parallel "$jobs" --target tarnwell-seatsave >"$work/linux-seat-build.log" 2>&1) \
+    || { tail -30 "$work/linux-seat-build.log" "$work/linux-seat-configure.log" >&2 2>/dev/null; die "the Linux tarnwell-seatsave did not build, see $work/linux-seat-*.log"; }
+linux_seat=$(find "$linux" -name tarnwell-seatsave -type f -perm -u+x | head -n1)
+[ -n "$linux_seat" ] || die "the Linux build has no tarnwell-seatsave"
 
 # pkg-config sees only the Windows libraries' files, never the Linux ones.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
@@ -29,8 +43,9 @@ cmake -S "$root" -B "$build" -G Ninja \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$here/wine-run.sh;$work" \
     -DTARNWELL_BUILD_BENCH=OFF \
-    -DTARNWELL_WITH_SERVER=OFF \
+    -DTARNWELL_WITH_SERVER=ON \
     -DTARNWELL_WITH_SOLVER=ON \
+    -DTARNWELL_LINUX_SEATSAVE="$linux_seat" \
     >"$work/tarnwell-configure.log" 2>&1 \
     || { tail -30 "$work/tarnwell-configure.log" >&2; die "configure failed, see $work/tarnwell-configure.log"; }
 cmake --build "$build" --parallel "$jobs" >"$work/tarnwell-build.log" 2>&1 \

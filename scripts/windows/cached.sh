@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds one cross-built component (sqlite, qtbase, libs, ...) into the
+# Builds one cross-built component (sqlite, qtbase, libs, gecode, libpq) into the
 # machine's cache, or takes it from there, and links it into WORK/prefix.
 #
 # The cache lives outside the clone, so that a fresh clone on the same
@@ -31,6 +31,7 @@ case $component in
     qtbase) script=build-qtbase.sh; sources=(qt6-base); host=(qt6-base-dev qt6-base-dev-tools); deps=(sqlite) ;;
     libs)   script=build-libs.sh; sources=(zlib libcsv libxlsxwriter libical3) ;;
     gecode) script=build-gecode.sh; sources=(gecode) ;;
+    libpq)  script=build-libpq.sh; sources=(postgresql-15) ;;
     *) die "unknown component $component" ;;
 esac
 toolchain=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 cmake ninja-build)
@@ -42,6 +43,10 @@ key_input() {
     # build (an entry it cannot read is rebuilt all the same).
     for f in "$script" apply-patches.sh mingw-w64-x86_64.cmake; do
         echo "script $f $(sha256sum <"$here/$f" | cut -d' ' -f1)"
+    done
+    # The build's own patches of the component (patches/COMPONENT-*.patch).
+    for f in "$here/patches/$component"-*.patch; do
+        if [ -f "$f" ]; then echo "patch own $(basename "$f") $(sha256sum <"$f" | cut -d' ' -f1)"; fi
     done
     for pkg in "${toolchain[@]}" "${host[@]}"; do
         echo "host $pkg $(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null || echo none)"

@@ -4,12 +4,14 @@
 # silent install into the user's own folder, the program started from its
 # Start-menu shortcut in a virtual display, the menu, each window opened and closed,
 # the exit question answered; then the database read back on Linux with
-# sqlite3, an uninstall that keeps it, and a reinstall that leaves it alone.
+# sqlite3, an uninstall that keeps it, and a reinstall that leaves it alone;
+# then 自动排课 in 课程安排 on a small school, saved and read back.
 # Usage: e2e.sh WORK [SCREENSHOT.png]
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 inside=0
 if [ "${1:-}" = --in-display ]; then inside=1; shift; fi
+if [ "${1:-}" = --in-display-arrange ]; then inside=2; shift; fi
 work=$(cd "${1:?usage: e2e.sh WORK [SCREENSHOT.png]}" && pwd)
 shot=${2:-}
 TARNWELL_WINEPREFIX=$work/wine-office
@@ -125,8 +127,63 @@ run_program() {
             || { echo "cannot write $shot"; return 1; }
     fi
 }
+# 课程安排 on 1.1: 查看, 修改, 自动排课, its message, 保存; then the exit question.
+# Places in the window's client area, in pixels at 96 dpi (twips / 15).
+arrange_class() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    wine start /wait /unix "$menu_dir/Tarnwell.lnk" >"$work/e2e-arrange-program.log" 2>&1 &
+    local program=$! menu id box k
+    menu=$(find_window Tarnwell 60) || { snap arrange-fail; echo "the menu did not appear"; return 1; }
+    sleep 2
+    focus "$menu"
+    # A new start's choice list has nothing chosen: two steps down is 课程安排.
+    xdotool key Down Down Return
+    id=$(find_window 课程安排 20) || { snap arrange-fail; echo "课程安排 did not open"; return 1; }
+    sleep 1
+    focus "$id"
+    # Grade and class: the two selectors, each text chosen whole and typed over.
+    xdotool mousemove --window "$id" 96 34 click 1 key ctrl+a type 1
+    xdotool mousemove --window "$id" 184 34 click 1 key ctrl+a type 1
+    xdotool mousemove --window "$id" 276 36 click 1   # 查看
+    sleep 1
+    xdotool mousemove --window "$id" 324 36 click 1   # 修改
+    sleep 1
+    snap arrange-editing
+    xdotool mousemove --window "$id" 232 218 click 1  # 自动排课
+    box=$(find_window 自动排课 30) || { snap arrange-fail; echo "自动排课 said nothing"; return 1; }
+    snap arrange-proposed
+    focus "$box"
+    xdotool key Return
+    gone 自动排课 || { snap arrange-fail; echo "the 自动排课 message did not close"; return 1; }
+    focus "$id"
+    xdotool mousemove --window "$id" 372 36 click 1   # 保存
+    sleep 2
+    snap arrange-saved
+    if xdotool search --onlyvisible --name '^工程1$' >/dev/null 2>&1; then
+        echo "saving the proposal brought up a message"; return 1
+    fi
+    xdotool key alt+F4
+    gone 课程安排 || { snap arrange-fail; echo "课程安排 did not close"; return 1; }
+    menu=$(find_window Tarnwell 10) || { snap arrange-fail; echo "the menu is gone"; return 1; }
+    focus "$menu"
+    xdotool key alt+F4
+    box=$(find_window 退出 20) || { snap arrange-fail; echo "no exit question"; return 1; }
+    focus "$box"
+    xdotool key Return
+    for ((k = 0; k < 80; k++)); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.25
+    done
+    kill -0 "$program" 2>/dev/null && { echo "the program did not end after Yes"; return 1; }
+    wait "$program" || { echo "the program ended with status $?"; return 1; }
+    echo "自动排课 filled 1.1 and 保存 stored it"
+}
 if [ "$inside" -eq 1 ]; then
     run_program
+    exit
+fi
+if [ "$inside" -eq 2 ]; then
+    arrange_class
     exit
 fi
 
@@ -141,7 +198,8 @@ rm -rf "$app" "$menu_dir"
 
 wine "$setup" /S || fail "the setup program failed"
 "$WINESERVER" -w
-for f in tarnwell.exe tarnwell-createdb.exe libtarnwell-solver.dll Uninstall.exe dataUse.mdb Qt6Core.dll plugins/platforms/qwindows.dll; do
+for f in tarnwell.exe tarnwell-createdb.exe libtarnwell-solver.dll libtarnwell-server.dll libpq.dll \
+    tarnwell-pgadmin.exe tarnwell-pgcopy.exe Uninstall.exe dataUse.mdb Qt6Core.dll plugins/platforms/qwindows.dll; do
     [ -f "$app/$f" ] || fail "the install left out $f"
 done
 [ -f "$menu_dir/Tarnwell.lnk" ] || fail "no Start-menu entry in $menu_dir"
@@ -177,3 +235,32 @@ wine "$setup" /S || fail "the setup program failed over a kept database"
 [ "$(sha256sum "$app/dataUse.mdb")" = "$before" ] || fail "reinstalling changed the kept dataUse.mdb"
 [ -f "$app/tarnwell.exe" ] || fail "the reinstall left out tarnwell.exe"
 ok "a reinstall over the kept database leaves it as it was"
+
+# --- 自动排课 on a small school: 1.1 has its 课时设置 (语文 5, 数学 4, at most
+# one a day) and nothing placed; its 数学 teacher 李老师 teaches 1.2 in the
+# first period every day, so none of 1.1's 数学 may go there.
+sqlite3 "$app/dataUse.mdb" <<'SQL' || fail "could not lay out the small school"
+insert into subject values ('语文');
+insert into subject values ('数学');
+insert into teacher (cTrName) values ('王老师');
+insert into teacher (cTrName) values ('李老师');
+insert into trclass (cclasscode, csubject, cteacher) values ('1.1', '语文', '王老师');
+insert into trclass (cclasscode, csubject, cteacher) values ('1.1', '数学', '李老师');
+insert into trclass (cclasscode, csubject, cteacher) values ('1.2', '数学', '李老师');
+insert into classarray (cclasscode, itimew, itimen, csjname) values ('1.2', 1, 1, '数学');
+insert into classarray (cclasscode, itimew, itimen, csjname) values ('1.2', 2, 1, '数学');
+insert into classarray (cclasscode, itimew, itimen, csjname) values ('1.2', 3, 1, '数学');
+insert into classarray (cclasscode, itimew, itimen, csjname) values ('1.2', 4, 1, '数学');
+insert into classarray (cclasscode, itimew, itimen, csjname) values ('1.2', 5, 1, '数学');
+insert into classplan (cclasscode, csjname, nweekly, nperday) values ('1.1', '语文', 5, 1);
+insert into classplan (cclasscode, csjname, nweekly, nperday) values ('1.1', '数学', 4, 1);
+SQL
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$here/e2e.sh" --in-display-arrange "$work" \
+    || fail "自动排课 under Wine (see $work/e2e-arrange-*.png, $work/e2e-arrange-program.log)"
+week=$(sqlite3 "$app/dataUse.mdb" "select csjname || ' ' || count(*) || ' ' || count(distinct itimew) from classarray where cclasscode = '1.1' group by csjname order by csjname")
+[ "$week" = "$(printf '数学 4 4\n语文 5 5')" ] || fail "after 自动排课 and 保存 1.1 holds: $week"
+clash=$(sqlite3 "$app/dataUse.mdb" "select count(*) from classarray where cclasscode = '1.1' and csjname = '数学' and itimen = 1")
+[ "$clash" = 0 ] || fail "自动排课 put 李老师 in two classes at once ($clash times)"
+[ "$(sqlite3 "$app/dataUse.mdb" "select count(*) from classarray where cclasscode = '1.2'")" = 5 ] \
+    || fail "自动排课 of 1.1 changed 1.2"
+ok "自动排课 in 课程安排 filled 1.1 by its 课时设置 without a double booking, and 保存 stored it"

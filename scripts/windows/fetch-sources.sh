@@ -13,7 +13,7 @@ src_dir=$work/src
 
 die() { echo "windows/fetch-sources: $*" >&2; exit 1; }
 
-packages=(qt6-base sqlite3 zlib libcsv libxlsxwriter libical3 gecode)
+packages=(qt6-base sqlite3 zlib libcsv libxlsxwriter libical3 gecode postgresql-15)
 
 # Already unpacked by an earlier step of the same run: nothing to fetch.
 all_there=1

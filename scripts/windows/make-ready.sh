@@ -40,13 +40,16 @@ is_system() {
     case "${1,,}" in api-ms-win-*|ext-ms-win-*) return 0 ;; esac
     [ -n "$(find "$system_dir" -maxdepth 1 -iname "$1" -print -quit)" ]
 }
+# Windows matches DLL names in any case (libpq's programs import LIBPQ.dll).
 find_dll() {
-    local d
+    local d f
     for d in "${search[@]}"; do
-        [ -f "$d/$1" ] && { echo "$d/$1"; return 0; }
+        f=$(find "$d" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null)
+        [ -n "$f" ] && { echo "$f"; return 0; }
     done
     return 1
 }
+present() { [ -n "$(find "$ready" -maxdepth 1 -iname "$1" -print -quit)" ]; }
 
 # Copy what is imported, transitively, until nothing new is needed.
 changed=1
@@ -54,9 +57,9 @@ while [ "$changed" -eq 1 ]; do
     changed=0
     while IFS= read -r pe; do
         while IFS= read -r dll; do
-            [ -f "$ready/$dll" ] && continue
+            present "$dll" && continue
             if src=$(find_dll "$dll"); then
-                cp "$src" "$ready/$dll"
+                cp "$src" "$ready/"
                 changed=1
             elif ! is_system "$dll"; then
                 die "$(basename "$pe") imports $dll, which is neither built here nor part of Windows"
@@ -72,19 +75,24 @@ needed=$(mktemp)
 while IFS= read -r pe; do
     while IFS= read -r dll; do
         echo "$dll" >>"$needed"
-        if [ ! -f "$ready/$dll" ] && ! is_system "$dll"; then
+        if ! present "$dll" && ! is_system "$dll"; then
             echo "windows/make-ready: $pe imports $dll, which is missing" >&2
             status=1
         fi
     done < <(imports "$pe")
 done < <(find "$ready" -iname '*.exe' -o -iname '*.dll')
-# The program's own components (the solver) are loaded when first used,
+# The program's own components (the solver, the server engine) are loaded when first used,
 # not imported.
 for dll in "$ready"/*.dll; do
     case $(basename "$dll") in libtarnwell-*.dll) continue ;; esac
     grep -qixF "$(basename "$dll")" "$needed" || { echo "windows/make-ready: $(basename "$dll") is not needed" >&2; status=1; }
 done
 [ -f "$ready/libtarnwell-solver.dll" ] || die "the install left out the solver, libtarnwell-solver.dll"
+[ -f "$ready/libtarnwell-server.dll" ] || die "the install left out the server engine, libtarnwell-server.dll"
+for tool in tarnwell-pgadmin.exe tarnwell-pgcopy.exe; do
+    [ -f "$ready/$tool" ] || die "the install left out the server tool $tool"
+done
+[ -f "$ready/libpq.dll" ] || die "the server engine does not import libpq.dll"
 rm -f "$needed"
 [ "$status" -eq 0 ] || die "the ready folder is not complete"
 find "$ready" \( -iname "*.exe" -o -iname "*.dll" \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +

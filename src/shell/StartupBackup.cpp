@@ -226,14 +226,7 @@ void startDailyBackup(const QString &dbPath)
         if (QCoreApplication *app = QCoreApplication::instance(); app && !job.stop)
             QMetaObject::invokeMethod(app, &deliverDailyWarning, Qt::QueuedConnection);
     };
-#ifdef Q_OS_WIN
-    // The copy on a thread of its own ended the Windows build under Wine;
-    // until that is understood, Windows takes it on the window thread, as
-    // before, only now once the menu is on the screen.
-    copy();
-#else
     job.worker = std::thread(copy);
-#endif
 }
 
 bool dailyBackupRunning()

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <signal.h>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -27,7 +29,14 @@ inline QString stateDir(const char *variable = "TARNWELL_PG_STATE")
 
 inline QString readState(const QString &name, const char *variable = "TARNWELL_PG_STATE")
 {
-    QFile file(QDir(stateDir(variable)).filePath(name));
+#ifdef Q_OS_WIN
+    // No Unix socket from a Windows program: the same trusted superuser over
+    // an address of its own (pg-cluster.sh).
+    const QString fileName = name == QLatin1String("conninfo") ? QStringLiteral("win-conninfo") : name;
+#else
+    const QString &fileName = name;
+#endif
+    QFile file(QDir(stateDir(variable)).filePath(fileName));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("no test cluster: %s is not set or %s is missing (run through ctest, which starts one)", variable,
                qPrintable(file.fileName()));
@@ -108,11 +117,18 @@ inline ToolRun runTool(const QString &tool, const QStringList &args)
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+#ifdef Q_OS_WIN
+    // A Windows console program writes in the system's code page.
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+#else
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
+#endif
     return run;
 }
 
+#ifndef Q_OS_WIN
 // A server process stopped as a frozen server is (kill -STOP), and let go
 // again however the test ends: at the end of the scope, or after a while
 // from a thread of its own should the test itself hang waiting for it.
@@ -148,5 +164,6 @@ private:
     bool m_done = false;
     std::thread m_watchdog;
 };
+#endif
 
 } // namespace pgtest

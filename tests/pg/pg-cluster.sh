@@ -15,6 +15,10 @@
 # it runs as "nobody" (setpriv). STATE/conninfo reaches it as its superuser
 # "tarnwell" over the socket without a password; STATE/tcp-conninfo over
 # 127.0.0.1, where a password is asked (STATE/password, for a pgpass file).
+# A Windows test program has no Unix socket to the server: STATE/win-conninfo
+# reaches it as STATE/conninfo does, over IPv6's loopback ::1, trusted there
+# as the socket is (pg_hba tells clients apart by their address alone);
+# 127.0.0.1 asks for the password on both.
 # A start that fails stops whatever it had started.
 set -euo pipefail
 
@@ -47,7 +51,7 @@ stop_cluster() {
     if [ -n "$root" ] && [ -d "$root" ]; then
         rm -rf -- "$root"
     fi
-    rm -f "$state/root" "$state/conninfo" "$state/tcp-conninfo" "$state/password" "$state/port" "$state/socket"
+    rm -f "$state/root" "$state/conninfo" "$state/tcp-conninfo" "$state/win-conninfo" "$state/password" "$state/port" "$state/socket"
 }
 
 case $command in
@@ -75,7 +79,7 @@ start)
     # synchronous_commit = off stays: the program's own sessions must ask for
     # durable commits themselves, and tst_pgsession sees that they do.
     cat >> "$root/data/postgresql.conf" <<CONF
-listen_addresses = '127.0.0.1'
+listen_addresses = '127.0.0.1,::1'
 port = $port
 unix_socket_directories = '$root/socket'
 max_connections = 60
@@ -84,6 +88,9 @@ fsync = off
 synchronous_commit = off
 full_page_writes = off
 CONF
+    sed -i -E 's|^(host[[:space:]]+all[[:space:]]+all[[:space:]]+::1/128[[:space:]]+).*|\1trust|' "$root/data/pg_hba.conf"
+    grep -qE '^host[[:space:]]+all[[:space:]]+all[[:space:]]+::1/128[[:space:]]+trust' "$root/data/pg_hba.conf" \
+        || { echo "pg-cluster: initdb's pg_hba.conf has no line for ::1" >&2; false; }
     as_server "$bin/pg_ctl" -D "$root/data" -l "$root/log" -w -t 60 start >/dev/null
     printf '%s\n' "$port" > "$state/port"
     printf '%s\n' "$root/socket" > "$state/socket"
@@ -91,6 +98,7 @@ CONF
     chmod 600 "$state/password"
     printf 'host=%s port=%s user=tarnwell dbname=postgres\n' "$root/socket" "$port" > "$state/conninfo"
     printf 'host=127.0.0.1 port=%s user=tarnwell dbname=postgres\n' "$port" > "$state/tcp-conninfo"
+    printf 'host=::1 port=%s user=tarnwell dbname=postgres\n' "$port" > "$state/win-conninfo"
     trap - ERR
     echo "pg-cluster: running on 127.0.0.1:$port ($root)"
     ;;

@@ -14,7 +14,9 @@ using pg::Failure;
 using pg::PgError;
 using pg::PgSession;
 
+#ifndef Q_OS_WIN
 using pgtest::StoppedBackend;
+#endif
 
 class TestPgSession : public QObject
 {
@@ -463,9 +465,19 @@ private slots:
         seat->begin();
         seat->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("half")});
         {
+#ifdef Q_OS_WIN
+            // A Windows program cannot stop the Linux server's process (no
+            // POSIX signals): a statement it works on past the limit is the
+            // same silence to the seat.
+            const QString stalled = QStringLiteral("select pg_sleep(?)");
+            const QVariantList values{4};
+#else
             StoppedBackend stopped(pid);
+            const QString stalled = QStringLiteral("insert into subject values (?)");
+            const QVariantList values{QStringLiteral("half 2")};
+#endif
             try {
-                seat->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("half 2")});
+                seat->run(stalled, values);
                 QFAIL("a stopped server was waited for");
             } catch (const PgError &e) {
                 QCOMPARE(e.failure(), Failure::NoAnswer);
@@ -485,7 +497,8 @@ private slots:
         }
         // Let go, the old server process finds its connection cut and ends,
         // its half of the save undone.
-        QTRY_COMPARE(count(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), {pid}), 0,
+                                  10000);
         QCOMPARE(count(QStringLiteral("select count(*) from subject")), 0);
     }
 

@@ -7,6 +7,10 @@
 
 #include <QTemporaryDir>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#endif
+
 using Engine = pg::DatabaseSettings::Engine;
 
 namespace {
@@ -21,12 +25,30 @@ void writeFile(const QString &path, const QString &text)
 QString freePort()
 {
     // A port nothing listens on: bound and let go again.
+#ifdef Q_OS_WIN
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return {};
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    QString port;
+    if (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = QString::number(ntohs(address.sin_port));
+    closesocket(s);
+    WSACleanup();
+    return port;
+#else
     QProcess p;
     p.start(QStringLiteral("python3"), {QStringLiteral("-c"),
                                         QStringLiteral("import socket; s = socket.socket(); s.bind(('127.0.0.1', 0)); "
                                                        "print(s.getsockname()[1])")});
     p.waitForFinished();
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+#endif
 }
 
 } // namespace
@@ -137,7 +159,12 @@ private slots:
 
         const QString password = pgtest::readState(QStringLiteral("password"));
         const QString port = pgtest::readState(QStringLiteral("port"));
+#ifdef Q_OS_WIN
+        // No Unix socket from Windows: the service names the server's trusted address instead.
+        const QString socket = QStringLiteral("::1");
+#else
         const QString socket = pgtest::readState(QStringLiteral("socket"));
+#endif
         const QString school = m_school->name();
         const QString pgpass = QStringLiteral("127.0.0.1:%1:*:tarnwell:%2\n").arg(port, password);
 

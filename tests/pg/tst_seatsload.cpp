@@ -23,7 +23,14 @@ namespace {
 using domain::ClassArrangement;
 
 constexpr int kSeats = 20;
+#ifdef Q_OS_WIN
+// Under Wine every statement also crosses Wine's sockets and server, several
+// times slower: fewer operations per seat, the same twenty seats meeting on
+// the same few classes, finish within the bound on a two-core machine.
+constexpr int kOperationsPerSeat = 400;
+#else
 constexpr int kOperationsPerSeat = 1500;
+#endif
 constexpr int kClasses = 6; // few, so that seats often meet on one
 // A safety bound, not a measure: the run stops early if it is ever reached.
 constexpr qint64 kTimeBoundMs = 60000;

@@ -153,6 +153,9 @@ private slots:
     // the same window shows the class once the server answers again.
     void aSilentServerDoesNotFreezeTheWindow()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a Windows program cannot stop the Linux test server's processes (no POSIX signals)");
+#else
         settings(m_server->conninfo());
         QVERIFY(startUp());
         auto *w = qobject_cast<arrangement::ArrangementWindow *>(shell::forms().show(QStringLiteral("Form2")));
@@ -181,12 +184,16 @@ private slots:
         QTest::mouseClick(w->cb[arrangement::ArrangementWindow::View], Qt::LeftButton);
         QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
         QCOMPARE(w->Combo3[0]->currentText(), QStringLiteral("数学"));
+#endif
     }
 
     // 教职员带课查询 on a server that stops answering: the query ends after
     // the limit saying so, where a failing read used to end it silently.
     void aSilentServerIsNamedByTheTeacherQuery()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a Windows program cannot stop the Linux test server's processes (no POSIX signals)");
+#else
         settings(m_server->conninfo());
         QVERIFY(startUp());
         auto *w = qobject_cast<query::TeacherQueryWindow *>(shell::forms().show(QStringLiteral("Form3")));
@@ -204,6 +211,7 @@ private slots:
             QCOMPARE(m_ui.messages.size(), 1);
             QVERIFY2(m_ui.lastText().contains(QStringLiteral("没有回应")), qPrintable(m_ui.lastText()));
         }
+#endif
     }
 
     void aViewingWindowIsToldOfAnotherSeatsChange()

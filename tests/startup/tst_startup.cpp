@@ -197,9 +197,6 @@ private slots:
 
     void theDaysCopyIsTakenBehindTheMenu()
     {
-#ifdef Q_OS_WIN
-        QSKIP("the Windows build takes the day's copy on the window thread");
-#endif
         QFETCH(bool, folderBlocked);
         const QString today = backup::dailyBackupPath(m_db->filePath(), QDate::currentDate());
         if (folderBlocked) {

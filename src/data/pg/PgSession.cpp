@@ -8,8 +8,29 @@
 #include <cerrno>
 #include <memory>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
 #include <sys/socket.h>
+#endif
+
+namespace {
+
+// libpq's socket is a Winsock one on Windows: Winsock's poll and shutdown.
+#ifdef _WIN32
+using PollFd = WSAPOLLFD;
+int pollOne(PollFd *fd, int timeoutMs) { return WSAPoll(fd, 1, timeoutMs); }
+bool pollInterrupted() { return false; }
+void cutSocket(int socket) { ::shutdown(SOCKET(socket), SD_BOTH); }
+#else
+using PollFd = pollfd;
+int pollOne(PollFd *fd, int timeoutMs) { return ::poll(fd, 1, timeoutMs); }
+bool pollInterrupted() { return errno == EINTR; }
+void cutSocket(int socket) { ::shutdown(socket, SHUT_RDWR); }
+#endif
+
+} // namespace
 
 namespace pg {
 
@@ -361,15 +382,17 @@ PGresult *PgSession::awaitResult(int sent)
     const int socket = PQsocket(m_conn);
     QDeadlineTimer deadline(m_options.answerTimeoutMs);
     auto waitFor = [&](short events) {
-        pollfd fd{socket, events, 0};
+        PollFd fd{};
+        fd.fd = decltype(fd.fd)(socket);
+        fd.events = events;
         for (;;) {
             const qint64 left = deadline.remainingTime();
             if (left == 0)
                 giveUpWaiting();
-            const int ready = ::poll(&fd, 1, int(qMin<qint64>(left, 60000)));
+            const int ready = pollOne(&fd, int(qMin<qint64>(left, 60000)));
             if (ready > 0)
                 return;
-            if (ready < 0 && errno != EINTR)
+            if (ready < 0 && !pollInterrupted())
                 failWith(nullptr);
         }
     };
@@ -420,7 +443,7 @@ void PgSession::giveUpWaiting()
     // whatever the server still does for this connection should stop as
     // soon as it runs again: the connection is cut here (its backend then
     // rolls back) and the next call outside a transaction connects anew.
-    ::shutdown(PQsocket(m_conn), SHUT_RDWR);
+    cutSocket(PQsocket(m_conn));
     m_abandoned = true;
     m_transactionLost = m_transactionLost || m_inTransaction;
     m_inTransaction = false;

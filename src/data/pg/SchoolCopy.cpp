@@ -312,7 +312,12 @@ CopyReport copyServerToNewFile(PgSession &source, const QString &path, const Cop
         // Through a plain engine handle: nothing of the program's sessions
         // is needed to set one pragma on a file no one else has open.
         sqlite3 *handle = nullptr;
+#ifdef Q_OS_WIN
+        // SQLite takes UTF-8 file names on Windows, not the code page's.
+        const QByteArray name = db::databaseFilePath(part).toUtf8();
+#else
         const QByteArray name = QFile::encodeName(db::databaseFilePath(part));
+#endif
         int rc = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(handle, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
