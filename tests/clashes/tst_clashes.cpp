@@ -15,7 +15,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 using clashes::Clashes;
@@ -511,9 +510,9 @@ private slots:
         m_connection->Close();
         m_db->closeConnection();
         other.closeConnection();
-        QVERIFY(std::rename(QFile::encodeName(other.filePath()).constData(),
-                            QFile::encodeName(m_db->filePath()).constData())
-                == 0);
+        // Windows renames over no file, so the old one goes first there too.
+        QVERIFY(QFile::remove(m_db->filePath()));
+        QVERIFY(QFile::rename(other.filePath(), m_db->filePath()));
         Clashes clashes = open();
         QCOMPARE(describeClashes(clashes.schoolClashes()), QStringList{"Li|5|2|3.1 Art,3.2 Art"});
         QCOMPARE(describeFree(clashes.freeTeachers(5, 2)), QStringList{"Wang 0 1"});

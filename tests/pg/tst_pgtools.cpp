@@ -10,6 +10,7 @@
 #include "data/pg/SchoolCopy.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using pg::PgSession;
@@ -156,7 +157,8 @@ private slots:
         session->run(QStringLiteral("insert into teacher values (?, null, null)"), {QStringLiteral("ÉMILE")});
         const pgtest::ToolRun odd = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("check"), bare.conninfo()});
         QCOMPARE(odd.exitCode, 0);
-        const QStringList lines = odd.out.trimmed().split(QLatin1Char('\n'));
+        // A console on Windows ends its lines with \r\n.
+        const QStringList lines = odd.out.trimmed().split(QRegularExpression(QStringLiteral("\r?\n")));
         QCOMPARE(lines.size(), 6);
         QCOMPARE(lines.at(0), QStringLiteral("ok"));
         QCOMPARE(lines.mid(2), (QStringList{QStringLiteral("  class \"1.1\" and \"１.１\""),
