@@ -346,9 +346,9 @@ void CoverWindow::showSuggestions()
                                                                : QStringLiteral("已安排%1").arg(coverKindText(done->kind));
         new QTreeWidgetItem(lstSuggest, {coverText(*done), how});
         const bool lastMade = !m_made.isEmpty() && m_made.last().id == done->id;
-        new QTreeWidgetItem(lstSuggest,
-                            {QString(), lastMade ? QStringLiteral("要改派，先点“撤销上一次”，再重新安排")
-                                                 : QStringLiteral("这是之前或其他座位的安排；本窗口只撤销它自己最后做的安排")});
+        if (!m_readOnly)
+            new QTreeWidgetItem(lstSuggest, {QString(), lastMade ? QStringLiteral("要改派，先点“撤销上一次”，再重新安排")
+                                                                 : QStringLiteral("之前或其他座位的安排，这里不能撤销")});
         lstSuggest->resizeColumnToContents(0);
         return;
     }

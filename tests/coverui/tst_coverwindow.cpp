@@ -345,7 +345,7 @@ private slots:
         w->refresh();
         w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(1));
         QCOMPARE(rowTexts(w->lstSuggest),
-                 (QStringList{"合班|已安排合班", "|这是之前或其他座位的安排；本窗口只撤销它自己最后做的安排"}));
+                 (QStringList{"合班|已安排合班", "|之前或其他座位的安排，这里不能撤销"}));
         QVERIFY(!w->cmdAssign->isEnabled());
         QCOMPARE(m_ui.messages.size(), 1); // only the tables' question
     }
@@ -401,7 +401,10 @@ private slots:
                                                                w->cmdSwap, w->cmdUndo})
                 QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         }
-        // Looking still works: the suggestions, the sheet and the counts.
+        // Looking still works: who covers, the suggestions, the counts.
+        w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(0));
+        QCOMPARE(rowTexts(w->lstSuggest), (QStringList{"李老师|已安排代课"}));
+        w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(1));
         QVERIFY(!w->lstSuggest->findItems("王老师", Qt::MatchExactly).isEmpty());
         QCOMPARE(rowTexts(w->lstCounts), (QStringList{"张老师|0|1", "李老师|1|0"}));
         QVERIFY(w->cmdPreview->isEnabled());
