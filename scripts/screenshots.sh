@@ -3,12 +3,23 @@
 # window on the sample school and the first page of both reports. Re-run it
 # whenever a window or a report changes, so that the README stays true.
 #
-#   bash scripts/screenshots.sh [BIN]     BIN defaults to build/bin
+#   bash scripts/screenshots.sh [--only NAME] [BIN]     BIN defaults to build/bin
+#
+# --only NAME makes docs/NAME.png alone, where the step allows it
+# (gradegrid-drag).
 #
 # It builds nothing: build first (scripts/build.sh). It needs Xvfb, ImageMagick,
 # poppler-utils, xdotool and python3-pyatspi (scripts/install-deps.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+only=
+if [ "${1:-}" = --only ]; then
+    case "${2:-}" in
+    gradegrid-drag) only=$2 ;;
+    *) echo "screenshots: --only takes gradegrid-drag" >&2; exit 2 ;;
+    esac
+    shift 2
+fi
 bin=$(cd "${1:-$root/build/bin}" && pwd)
 docs=$root/docs
 
@@ -57,6 +68,7 @@ from accessible import (Program, children, click, combo_items, descendants, do_a
                         type_into, wait_for)
 
 app, shots = sys.argv[1], sys.argv[2]
+only = sys.argv[3] if len(sys.argv) > 3 else ''
 
 # 课时设置 of 3.2, as the office would enter it: five periods of each subject.
 import sqlite3
@@ -136,9 +148,37 @@ def splash():
     return None
 
 
+def gradegrid_drag():
+    """年级课表 with 1.1's first 生物 picked up from the keyboard (a drag
+    colours the same targets): green where it can go, red where a teacher
+    is elsewhere then, the slot it is carried over said below the grid."""
+    grid = from_menu('年级课表', '年级课表')
+    table = find(grid, 'table', '年级课表')
+    lesson = wait_for('the 生物 of 1.1班', lambda: next(
+        (c for c in descendants(table, 'table cell') if c.name.startswith('1.1班 ') and ' 生物 ' in c.name), None))
+    click(lesson)
+    subprocess.run(['xdotool', 'mousemove', '0', '0'], check=True)
+    subprocess.run(['xdotool', 'key', 'space'], check=True)
+    for _ in range(3):
+        subprocess.run(['xdotool', 'key', 'Right'], check=True)
+    wait_for('the target said', lambda: any(l.name.startswith(('与 ', '可以移到')) or '此时在' in l.name
+                                            for l in descendants(grid, 'label')))
+    shoot(grid, 'gradegrid-drag')
+    subprocess.run(['xdotool', 'key', 'Escape'], check=True)
+    close('年级课表')
+
+
 # The splash is up for a second only.
-shoot(wait_for('the splash', splash, 10), 'splash')
+if not only:
+    shoot(wait_for('the splash', splash, 10), 'splash')
 menu = program.window('Tarnwell')
+if only == 'gradegrid-drag':
+    gradegrid_drag()
+    program.close('Tarnwell')
+    press(find(program.window('退出'), 'push button', '是(Y)'))
+    program.wait_exit()
+    program.stop()
+    sys.exit(0)
 shoot(menu, 'menu')
 
 window = from_menu('教职员入库信息', '教员入库')
@@ -311,6 +351,8 @@ program.gone('存为网页：选择存放网页的文件夹')
 wait_for('the web pages', lambda: os.path.exists(os.path.join(shots, '课程表网页', 'index.html')))
 close('批量打印与导出')
 
+gradegrid_drag()
+
 # A grade's proposal in 年级课表 before it is written: 3.2's periods 5 to 8,
 # emptied by another seat, refilled by 课时设置's 开始排课 for grade 3.
 with sqlite3.connect(os.path.join(app, 'dataUse.mdb')) as other:
@@ -368,13 +410,18 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/h
 export XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime
 export QT_QPA_PLATFORM=xcb TARNWELL_E2E=$root/tests/e2e
 if ! xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-        dbus-run-session -- /usr/bin/python3 -u "$work/shots.py" "$work/app" "$work/shots"; then
+        dbus-run-session -- /usr/bin/python3 -u "$work/shots.py" "$work/app" "$work/shots" $only; then
     echo "screenshots: the run failed; the program said:" >&2
     cat "$work/shots/program.log" >&2 || true
     exit 1
 fi
 
 mkdir -p "$docs"
+if [ -n "$only" ]; then
+    convert "$work/shots/$only.png" -strip "$docs/$only.png"
+    ls -l "$docs/$only.png"
+    exit 0
+fi
 for shot in "$work"/shots/*.png; do
     convert "$shot" -strip "$docs/$(basename "$shot")"
 done

@@ -117,6 +117,9 @@ CoverWindow::CoverWindow()
     cmdCountsExport = button(this, QStringLiteral("cmdCountsExport"), QStringLiteral("导出统计…"));
     lstCounts = list(this, QStringLiteral("lstCounts"), QStringLiteral("代课统计"),
                      {QStringLiteral("教师"), QStringLiteral("代课"), QStringLiteral("被代课")});
+    lblNote = new QLabel(this);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->hide();
 
     auto *absence = new QGridLayout;
     absence->addWidget(new QLabel(QStringLiteral("请假教师："), this), 0, 0);
@@ -155,6 +158,7 @@ CoverWindow::CoverWindow()
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(absence);
+    layout->addWidget(lblNote);
     layout->addLayout(middle, 3);
     layout->addLayout(actions);
     layout->addLayout(countsBar);
@@ -215,17 +219,42 @@ void CoverWindow::onFormLoad()
     shell::BusyPointer busy(this);
     try {
         m_connection.Open(db::windowConnectionString(db::appFolder()));
-        m_ready = ensureTables();
+        // A seat that may only look is not asked to add tables it cannot
+        // add, nor offered changes the database would refuse.
+        m_readOnly = m_connection.isReadOnly();
+        m_ready = m_readOnly ? m_store.hasTables() : ensureTables();
         for (const QString &name : domain::StaffStore(m_connection).names())
             cboTeacher->addItem(name.trimmed());
     } catch (const db::DbError &error) {
         warn(QStringLiteral("代课不能安排。"), error);
         m_ready = false;
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{cmdAbsence, cmdAssign, cmdStudy, cmdMerge, cboSwap, cmdSwap, cmdUndo})
-        w->setEnabled(m_ready);
+    if (m_readOnly) {
+        lblNote->setText(m_ready ? QStringLiteral("本机只能查看代课安排，不能登记请假、安排代课或撤销。")
+                                 : QStringLiteral("本机只能查看，数据库中还没有校历与代课记录表，代课不能安排。"));
+        lblNote->show();
+    }
+    enableButtons();
     if (m_ready)
         refresh();
+}
+
+int CoverWindow::chosenRow() const
+{
+    const int row = lstOpen->currentItem() ? lstOpen->indexOfTopLevelItem(lstOpen->currentItem()) : -1;
+    return row >= 0 && row < m_open.size() ? row : -1;
+}
+
+void CoverWindow::enableButtons()
+{
+    const bool writes = m_ready && !m_readOnly;
+    const int row = chosenRow();
+    // A covered lesson is taken back before it is covered again.
+    const bool open = writes && (row < 0 || !m_covers.value(row));
+    cmdAbsence->setEnabled(writes);
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdAssign, cmdStudy, cmdMerge, cboSwap, cmdSwap})
+        w->setEnabled(open);
+    cmdUndo->setEnabled(writes);
 }
 
 void CoverWindow::onFormUnload(bool &cancel)
@@ -270,6 +299,7 @@ void CoverWindow::refresh()
     const QDate from = dtFrom->date(), to = dtTo->date();
     lstOpen->clear();
     m_open.clear();
+    m_covers.clear();
     try {
         for (const Absence &absence : m_store.absences(from, to)) {
             Absence within = absence;
@@ -279,6 +309,7 @@ void CoverWindow::refresh()
         }
         for (const OpenLesson &open : std::as_const(m_open)) {
             const std::optional<Assignment> done = m_store.assignmentOf(open);
+            m_covers.append(done);
             const QString covered = !done                           ? QString()
                                     : done->kind == CoverKind::Swap ? QStringLiteral("调课：%1（第%2节）")
                                                                           .arg(done->coverTeacher)
@@ -303,9 +334,24 @@ void CoverWindow::showSuggestions()
     lstSuggest->clear();
     cboSwap->clear();
     m_swaps.clear();
-    const int row = lstOpen->currentItem() ? lstOpen->indexOfTopLevelItem(lstOpen->currentItem()) : -1;
-    if (row < 0 || row >= m_open.size())
+    const int row = chosenRow();
+    enableButtons();
+    if (row < 0)
         return;
+    if (const std::optional<Assignment> &done = m_covers.value(row)) {
+        // Who covers it, and how that is taken back, instead of suggestions.
+        const QString how = done->kind == CoverKind::Swap
+                                ? QStringLiteral("已调课：与第%1节 %2 对调").arg(done->swapPeriod).arg(done->coverTeacher)
+                            : done->kind == CoverKind::Teacher ? QStringLiteral("已安排代课")
+                                                               : QStringLiteral("已安排%1").arg(coverKindText(done->kind));
+        new QTreeWidgetItem(lstSuggest, {coverText(*done), how});
+        const bool lastMade = !m_made.isEmpty() && m_made.last().id == done->id;
+        if (!m_readOnly)
+            new QTreeWidgetItem(lstSuggest, {QString(), lastMade ? QStringLiteral("要改派，先点“撤销上一次”，再重新安排")
+                                                                 : QStringLiteral("之前或其他座位的安排，这里不能撤销")});
+        lstSuggest->resizeColumnToContents(0);
+        return;
+    }
     try {
         for (const Suggestion &s : m_store.suggestions(m_open[row]))
             new QTreeWidgetItem(lstSuggest, {s.teacher, s.reasons.join(QStringLiteral("，"))});

@@ -53,6 +53,7 @@ public:
     QPushButton *cmdCountsPreview; // 打印统计…
     QPushButton *cmdCountsExport;  // 导出统计…
     QTreeWidget *lstCounts;    // 教师, 代课, 被代课
+    QLabel *lblNote;           // why the writing buttons are off, on a look-only seat
 
     void recordAbsence();
     void refresh();
@@ -79,6 +80,9 @@ protected:
 private:
     bool ensureTables();
     void showSuggestions();
+    // The writing buttons, by the seat and the lesson chosen.
+    void enableButtons();
+    int chosenRow() const;
     void refreshCounts();
     std::optional<cover::ListPages> sheetPages(const QString &failure);
     std::optional<cover::ListPages> countsPages(const QString &failure);
@@ -91,11 +95,13 @@ private:
     db::Connection m_connection;
     cover::CoverStore m_store{m_connection};
     QList<cover::OpenLesson> m_open;
+    QList<std::optional<cover::Assignment>> m_covers; // of each open lesson, as read
     QList<cover::SwapOption> m_swaps; // of the open lesson chosen
     // The covers this window recorded, latest last: 撤销上一次 takes back
     // only its own.
     QList<cover::Assignment> m_made;
     bool m_ready = false;
+    bool m_readOnly = false; // the seat may look, not change
 };
 
 } // namespace coverui

@@ -5,6 +5,7 @@
 #include "domain/StaffStore.h"
 #include "planning/AutoArrange.h"
 #include "planning/ClassPlanStore.h"
+#include "planning/RuleStore.h"
 
 #include <QMap>
 
@@ -117,8 +118,62 @@ GradeGrid GradeGrid::read(db::Connection &connection)
         if (!grade.isEmpty() && !grid.m_grades.contains(grade))
             grid.m_grades.append(grade);
     }
+    grid.readRules(connection);
     grid.showGrade({});
     return grid;
+}
+
+void GradeGrid::readRules(db::Connection &connection)
+{
+    const planning::RuleStore store(connection);
+    m_rulesStored = store.hasTables();
+    if (!m_rulesStored)
+        return;
+    const QHash<QString, planning::TeacherRules> rules = store.allTeacherRules();
+    const QList<planning::BlockedSlots> blocked = store.blockedGroups();
+    // A group's blocked slots keep its teachers free whichever class they
+    // would teach then, so a teacher's subjects are those of the school.
+    QHash<QString, QStringList> subjectsOf;
+    QHash<QString, QString> nameOf;
+    for (const ClassData &cls : std::as_const(m_classes)) {
+        for (const QVariantList &row : cls.teacherRows) {
+            const QString teacher = textOf(row.value(1)).trimmed();
+            const QString key = nameKey(teacher);
+            if (key.isEmpty())
+                continue;
+            nameOf.insert(key, teacher);
+            subjectsOf[key] << textOf(row.value(0));
+        }
+    }
+    for (auto it = nameOf.cbegin(); it != nameOf.cend(); ++it) {
+        const planning::TeacherRules teacher = rules.value(it.key());
+        if (teacher.maxPerDay > 0)
+            m_maxPerDay.insert(it.key(), teacher.maxPerDay);
+        std::array<QString, week::kSlots> closed;
+        bool any = false;
+        for (int slot = 0; slot < week::kSlots; ++slot) {
+            closed[slot] =
+                planning::RuleStore::closedReason(it.value(), subjectsOf.value(it.key()), slot, teacher, blocked);
+            any = any || !closed[slot].isEmpty();
+        }
+        if (any)
+            m_closed.insert(it.key(), closed);
+    }
+}
+
+int GradeGrid::periodsOn(const QString &teacherKey, int day, int cls, int leaving) const
+{
+    const auto busy = m_busy.constFind(teacherKey);
+    if (busy == m_busy.constEnd())
+        return 0;
+    int periods = 0;
+    for (int period = 1; period <= week::kPeriods; ++period) {
+        const int slot = week::slotOf(day, period);
+        const QList<int> &classes = busy->at(slot);
+        if (!classes.isEmpty() && !(slot == leaving && classes.size() == 1 && classes.first() == cls))
+            ++periods;
+    }
+    return periods;
 }
 
 void GradeGrid::showGrade(const QString &grade)
@@ -237,14 +292,29 @@ MoveCheck GradeGrid::placing(int cls, const QString &subject, int to, int from, 
             return result;
         }
     }
-    if (m_available && !teacherKey.isEmpty() && !m_available(teacherKey, to)) {
+    const auto closed = m_closed.constFind(teacherKey);
+    if (closed != m_closed.constEnd() && !closed->at(to).isEmpty()) {
         result.verdict = Verdict::TeacherUnavailable;
         result.teacher = teacher;
-        result.reason = lead + QStringLiteral("%1 %2 不能上课").arg(teacher, slotName(to));
+        result.reason = lead + closed->at(to);
         return result;
     }
-    const int maximum = data.perDay.value(subjectKey, 0);
     const int day = week::weekdayOfSlot(to);
+    const int most = m_maxPerDay.value(teacherKey, 0);
+    if (most > 0 && day != week::weekdayOfSlot(from) && m_staff.contains(teacherKey)) {
+        // The lesson placed, and the teacher's periods there already.
+        const int periods = periodsOn(teacherKey, day, cls, to) + 1;
+        if (periods > most) {
+            result.verdict = Verdict::OverDailyMax;
+            result.teacher = teacher;
+            result.reason = lead + QStringLiteral("%1 在%2将有 %3 节课，超过每天最多 %4 节")
+                                       .arg(teacher.trimmed(), week::weekdayName(day))
+                                       .arg(periods)
+                                       .arg(most);
+            return result;
+        }
+    }
+    const int maximum = data.perDay.value(subjectKey, 0);
     if (maximum > 0 && day != week::weekdayOfSlot(from)) {
         int count = 1; // the lesson placed
         for (int period = 1; period <= week::kPeriods; ++period) {

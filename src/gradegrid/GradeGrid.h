@@ -15,7 +15,6 @@
 
 #include <array>
 #include <bitset>
-#include <functional>
 #include <optional>
 
 namespace db {
@@ -29,8 +28,9 @@ enum class Verdict {
     Free,               // the slot is empty and the teacher free there
     Swap,               // the slot holds a lesson; both are free after the swap
     TeacherBusy,        // a teacher would be in another class at that time
-    OverDailyMax,       // a subject would exceed the class plan's daily maximum
-    TeacherUnavailable, // a teacher is not available then (where stored)
+    OverDailyMax,       // a subject would exceed the class plan's daily maximum, or a
+                        // teacher their most periods a day (where stored)
+    TeacherUnavailable, // a teacher does not teach then (where stored)
     Locked,             // one of the two lessons is locked
     NotAMove,           // the same slot, or nothing to move
 };
@@ -61,10 +61,6 @@ struct SaveResult
     QList<Refusal> refused; // the classes kept as edited, in grid order
 };
 
-// Whether a teacher (by name key) may teach at a slot. No rule is stored
-// today; a later table of teachers' unavailable times plugs in here.
-using Availability = std::function<bool(const QString &teacherKey, int slot)>;
-
 // A grade's classes (or the school's) with their weeks as stored, their
 // lessons moved and swapped in memory, and saved class by class through the
 // one writer of a class's week. The lessons of every other class of the
@@ -74,8 +70,10 @@ class GradeGrid
 {
 public:
     // Every class of the school with a teacher or a lesson stored, the
-    // staff list and, where the classplan table exists, the classes' daily
-    // maxima. Shows the whole school. Throws db::DbError.
+    // staff list, where the classplan table exists the classes' daily
+    // maxima and, where the rule tables exist, the teachers' unavailable
+    // periods, the subject groups' blocked slots and the teachers' most
+    // periods a day. Shows the whole school. Throws db::DbError.
     static GradeGrid read(db::Connection &connection);
 
     // The grades that have classes, in the class order ("1", "2", … "12").
@@ -163,7 +161,8 @@ public:
     // two classes at once that the grid did not show.
     SaveResult save(db::Connection &connection);
 
-    void setAvailability(Availability availability) { m_available = std::move(availability); }
+    // Whether the rule tables were there when the grid was read.
+    bool rulesStored() const { return m_rulesStored; }
 
 private:
     struct ClassData
@@ -208,7 +207,16 @@ private:
     // Name key of a teacher -> for each slot, the classes teaching then.
     QHash<QString, std::array<QList<int>, week::kSlots>> m_busy;
     QList<Move> m_undo, m_redo;
-    Availability m_available;
+    // From the rule tables, read with the weeks: by teacher name key, why
+    // each slot is closed to them (empty where it is not), and their most
+    // periods a day.
+    QHash<QString, std::array<QString, week::kSlots>> m_closed;
+    QHash<QString, int> m_maxPerDay;
+    bool m_rulesStored = false;
+    void readRules(db::Connection &connection);
+    // The periods of a day in which the teacher teaches, the lesson of the
+    // class at the slot left out.
+    int periodsOn(const QString &teacherKey, int day, int cls, int leaving) const;
     QStringList m_grades;
     QString m_grade;
     bool m_locksStored = false;

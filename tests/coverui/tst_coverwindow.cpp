@@ -14,11 +14,13 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -311,6 +313,102 @@ private slots:
         QVERIFY2(m_ui.lastText().contains("2027-03-01 第1节 1.1班 数学 已由其他座位安排了代课"), qPrintable(m_ui.lastText()));
         QCOMPARE(rowTexts(w->lstOpen).value(0), "2027-03-01|1|1.1|数学|张老师|自习");
         QCOMPARE(fixture.scalar("select count(*) from coverassign").toInt(), 1);
+    }
+
+    // A covered lesson shows who covers it and how it is taken back, not
+    // suggestions, and cannot be covered twice; taken back, it can again.
+    void aCoveredLessonShowsItsCover()
+    {
+        TempDatabase fixture;
+        fillSchool(fixture);
+        CoverWindow *w = openWithAbsence(m_ui, QString());
+        QVERIFY(w);
+        w->cmdAssign->click(); // 李老师 covers the first
+        w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(0));
+        QCOMPARE(rowTexts(w->lstSuggest), (QStringList{"李老师|已安排代课", "|要改派，先点“撤销上一次”，再重新安排"}));
+        for (QWidget *b : std::initializer_list<QWidget *>{w->cmdAssign, w->cmdStudy, w->cmdMerge, w->cmdSwap})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(w->cmdUndo->isEnabled());
+        w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(1));
+        QVERIFY(w->cmdAssign->isEnabled());
+        QVERIFY(!w->lstSuggest->findItems("王老师", Qt::MatchExactly).isEmpty());
+
+        w->cmdUndo->click();
+        w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(0));
+        QCOMPARE(w->lstSuggest->topLevelItem(0)->text(0), "李老师");
+        QVERIFY(w->lstSuggest->topLevelItem(0)->text(1).contains("任教数学"));
+        QVERIFY(w->cmdAssign->isEnabled());
+
+        // Covered by another seat: said so, with no 撤销 of this window's.
+        QVERIFY(fixture.exec("insert into coverassign (ddate, itimew, itimen, cclasscode, csjname, cabsent, ikind,"
+                             " ccover, cnote) values ('2027-03-01', 1, 3, '1.2', '数学', '张老师', 2, '', '')"));
+        w->refresh();
+        w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(1));
+        QCOMPARE(rowTexts(w->lstSuggest),
+                 (QStringList{"合班|已安排合班", "|之前或其他座位的安排，这里不能撤销"}));
+        QVERIFY(!w->cmdAssign->isEnabled());
+        QCOMPARE(m_ui.messages.size(), 1); // only the tables' question
+    }
+
+    // A seat that may only look (a file nobody may change stands in for
+    // the server's look-only user) lists the lessons and covers, with its
+    // writing buttons off and a note saying why, not the database's refusal.
+    void aLookOnlySeatShowsButDoesNotWrite()
+    {
+        TempDatabase fixture;
+        fillSchool(fixture);
+        CoverWindow *w = openWithAbsence(m_ui, QString());
+        QVERIFY(w);
+        w->cmdAssign->click();
+        QVERIFY(w->lblNote->isHidden());
+        discardAllWindows();
+        fixture.closeConnection();
+
+        const QString folder = QFileInfo(fixture.filePath()).absolutePath();
+        bool immutable = false;
+        const auto restore = qScopeGuard([&] {
+            if (immutable)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), fixture.filePath(), folder});
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(fixture.filePath(), QFile::ReadOwner | QFile::WriteOwner);
+        });
+        QFile::setPermissions(fixture.filePath(), QFile::ReadOwner);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        const auto writable = [&] {
+            return QFileInfo(fixture.filePath()).isWritable() || QFile(fixture.filePath()).open(QIODevice::ReadWrite);
+        };
+#ifndef Q_OS_WIN
+        // As root permissions do not hold: immutable instead, where allowed.
+        if (writable())
+            immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), fixture.filePath(), folder}) == 0;
+#endif
+        if (writable())
+            QSKIP("the file stays writable here");
+
+        m_ui.reset();
+        w = qobject_cast<CoverWindow *>(shell::forms().show(CoverWindow::kFormName));
+        QVERIFY(w);
+        w->dtFrom->setDate(kMonday);
+        w->dtTo->setDate(kMonday);
+        QVERIFY(m_ui.messages.isEmpty());
+        QVERIFY(w->lblNote->isVisibleTo(w));
+        QCOMPARE(w->lblNote->text(), "本机只能查看代课安排，不能登记请假、安排代课或撤销。");
+        QCOMPARE(rowTexts(w->lstOpen),
+                 (QStringList{"2027-03-01|1|1.1|数学|张老师|李老师", "2027-03-01|3|1.2|数学|张老师|"}));
+        for (int row : {0, 1}) {
+            w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(row));
+            for (QWidget *b : std::initializer_list<QWidget *>{w->cmdAbsence, w->cmdAssign, w->cmdStudy, w->cmdMerge,
+                                                               w->cmdSwap, w->cmdUndo})
+                QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        }
+        // Looking still works: who covers, the suggestions, the counts.
+        w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(0));
+        QCOMPARE(rowTexts(w->lstSuggest), (QStringList{"李老师|已安排代课"}));
+        w->lstOpen->setCurrentItem(w->lstOpen->topLevelItem(1));
+        QVERIFY(!w->lstSuggest->findItems("王老师", Qt::MatchExactly).isEmpty());
+        QCOMPARE(rowTexts(w->lstCounts), (QStringList{"张老师|0|1", "李老师|1|0"}));
+        QVERIFY(w->cmdPreview->isEnabled());
+        QVERIFY(m_ui.messages.isEmpty());
     }
 
     void calendarEditedAndSaved()

@@ -10,6 +10,7 @@
 #include "planning/AutoArrange.h"
 #include "planning/ClassPlanStore.h"
 #include "planning/LessonLockStore.h"
+#include "planning/RuleStore.h"
 
 #include <QtTest>
 
@@ -147,16 +148,90 @@ private slots:
         }
     }
 
-    void unavailableTeacherWhereARuleIsGiven()
+    // The office's rules as the rule tables keep them: 周明远 does not teach
+    // on Wednesday afternoon, 物理 (which 赵强 teaches in 2.1 only) meets
+    // then, 王芳 teaches at most one period a day. Moves of 1.1's lessons.
+    void officeRules_data()
     {
+        QTest::addColumn<QString>("rules"); // "" none, "tables" the tables without rules, or the rule
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("no rule tables") << "" << slot(1, 1) << slot(3, 5) << Verdict::Free << "可以移到星期三 第5节";
+        QTest::newRow("tables, no rules") << "tables" << slot(1, 1) << slot(3, 5) << Verdict::Free
+                                          << "可以移到星期三 第5节";
+        QTest::newRow("teacher unavailable then") << "unavailable" << slot(1, 1) << slot(3, 5)
+                                                  << Verdict::TeacherUnavailable << "周明远 星期三第5节不上课";
+        QTest::newRow("unavailable: the morning is free") << "unavailable" << slot(1, 1) << slot(3, 4)
+                                                          << Verdict::Free << "可以移到星期三 第4节";
+        QTest::newRow("group blocked, subject taught elsewhere")
+            << "blocked" << slot(4, 1) << slot(3, 6) << Verdict::TeacherUnavailable
+            << "赵强 星期三第6节不上课（物理教研活动）";
+        QTest::newRow("group blocked, another subject's teacher")
+            << "blocked" << slot(2, 1) << slot(3, 6) << Verdict::Free << "可以移到星期三 第6节";
+        QTest::newRow("most periods a day reached") << "most" << slot(3, 1) << slot(2, 3) << Verdict::OverDailyMax
+                                                    << "王芳 在星期二将有 2 节课，超过每天最多 1 节";
+        QTest::newRow("most periods a day, the same day") << "most" << slot(3, 1) << slot(3, 5) << Verdict::Free
+                                                          << "可以移到星期三 第5节";
+        QTest::newRow("most periods a day, a free day") << "most" << slot(3, 1) << slot(4, 3) << Verdict::Free
+                                                        << "可以移到星期四 第3节";
+    }
+
+    void officeRules()
+    {
+        QFETCH(QString, rules);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(Verdict, verdict);
+        QFETCH(QString, reason);
+
+        QVERIFY(m_db->exec(QStringLiteral("insert into trclass values ('2.1', '物理', '赵强')")));
+        planning::RuleStore store(*m_connection);
+        if (!rules.isEmpty())
+            store.createTables();
+        planning::BusyWeek afternoon;
+        for (int period = 5; period <= 8; ++period)
+            afternoon.set(slot(3, period));
+        if (rules == QStringLiteral("unavailable")) {
+            planning::TeacherRules closed;
+            closed.unavailable = afternoon;
+            store.saveTeacherRules(QStringLiteral("周明远"), {}, closed);
+        } else if (rules == QStringLiteral("blocked")) {
+            store.saveBlocked(QStringLiteral("物理教研活动"), std::nullopt,
+                              planning::BlockedSlots{QStringLiteral("物理教研活动"), {QStringLiteral("物理")}, afternoon});
+        } else if (rules == QStringLiteral("most")) {
+            planning::TeacherRules most;
+            most.maxPerDay = 1;
+            store.saveTeacherRules(QStringLiteral("王芳"), {}, most);
+        }
+
         GradeGrid grid = GradeGrid::read(*m_connection);
-        grid.setAvailability([](const QString &teacher, int s) {
-            return !(teacher == domain::nameKey(QStringLiteral("周明远")) && week::weekdayOfSlot(s) == 5);
-        });
-        const auto check = grid.check(0, slot(1, 1), slot(5, 5));
-        QCOMPARE(check.verdict, Verdict::TeacherUnavailable);
-        QCOMPARE(check.reason, QStringLiteral("周明远 星期五 第5节 不能上课"));
-        QCOMPARE(grid.check(0, slot(1, 1), slot(4, 5)).verdict, Verdict::Free);
+        grid.showGrade(QStringLiteral("1"));
+        QCOMPARE(grid.rulesStored(), !rules.isEmpty());
+        const gradegrid::MoveCheck check = grid.check(0, from, to);
+        QCOMPARE(check.verdict, verdict);
+        QCOMPARE(check.reason, reason);
+        QCOMPARE(grid.targets(0, from)[to].reason, reason);
+        const QString moving = grid.subjectAt(0, from);
+        QCOMPARE(grid.move(0, from, to), check.allowed());
+        QCOMPARE(grid.subjectAt(0, check.allowed() ? to : from), moving);
+    }
+
+    // The rules are read with the weeks: one changed afterwards counts from
+    // the next read on, not at the next move.
+    void rulesReadOncePerLoad()
+    {
+        planning::RuleStore store(*m_connection);
+        store.createTables();
+        GradeGrid grid = GradeGrid::read(*m_connection);
+        planning::TeacherRules closed;
+        closed.unavailable.set(slot(5, 5));
+        store.saveTeacherRules(QStringLiteral("周明远"), {}, closed);
+        QCOMPARE(grid.check(0, slot(1, 1), slot(5, 5)).verdict, Verdict::Free);
+        grid = GradeGrid::read(*m_connection);
+        QCOMPARE(grid.check(0, slot(1, 1), slot(5, 5)).verdict, Verdict::TeacherUnavailable);
     }
 
     // The busy teachers follow every move, undo and redo; a lock follows

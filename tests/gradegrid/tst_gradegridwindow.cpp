@@ -13,6 +13,7 @@
 #include "data/Connection.h"
 #include "gradegridui/GradeGridWindow.h"
 #include "gradegridui/GradeGridWindows.h"
+#include "planning/RuleStore.h"
 #include "shell/Forms.h"
 #include "shell/ShellWindows.h"
 
@@ -199,6 +200,54 @@ private slots:
     }
 
     // Carried to the right edge, the grid scrolls on to the later days.
+    // The office's rule that 周明远 does not teach on Wednesday afternoon:
+    // dragged there his lesson's target is marked with the rule's words, and
+    // carried there by the keyboard it is refused with them.
+    void unavailableTargetMarkedAndRefused()
+    {
+        {
+            db::Connection connection;
+            connection.Open(db::windowConnectionString(m_db->folder()));
+            planning::RuleStore store(connection);
+            store.createTables();
+            planning::TeacherRules rules;
+            for (int period = 5; period <= 8; ++period)
+                rules.unavailable.set(week::slotOf(3, period));
+            store.saveTeacherRules(QStringLiteral("周明远"), {}, rules);
+        }
+        const QString reason = QStringLiteral("周明远 星期三第5节不上课");
+        GradeGridWindow *w = openGrid();
+        QVERIFY(w);
+        const QModelIndex from = cell(w, 0, 1, 1), closed = cell(w, 0, 3, 5), open = cell(w, 0, 3, 4);
+        w->Grid1->scrollTo(closed);
+        dragOver(w, from, closed);
+        QVERIFY(w->gridModel()->isPicked());
+        QCOMPARE(closed.data(Qt::BackgroundRole).value<QColor>(),
+                 GridModel::colourOf(gradegrid::Verdict::TeacherUnavailable));
+        QCOMPARE(closed.data(Qt::ToolTipRole).toString(), reason);
+        QCOMPARE(open.data(Qt::BackgroundRole).value<QColor>(), GridModel::colourOf(gradegrid::Verdict::Free));
+        QTest::mouseRelease(w->Grid1->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(w, closed));
+        QCOMPARE(from.data().toString(), QStringLiteral("数学\n周明远"));
+        QVERIFY(closed.data().toString().isEmpty());
+        QCOMPARE(m_ui.beeps, 1);
+
+        w->Grid1->setFocus();
+        w->Grid1->setCurrentIndex(from);
+        QTest::keyClick(w->Grid1, Qt::Key_Space);
+        QVERIFY(w->gridModel()->isPicked());
+        while (w->Grid1->currentIndex().column() < closed.column())
+            QTest::keyClick(w->Grid1, Qt::Key_Right);
+        QCOMPARE(w->Label4->text(), reason);
+        QTest::keyClick(w->Grid1, Qt::Key_Return);
+        QCOMPARE(m_ui.beeps, 2);
+        QCOMPARE(w->Label4->text(), QStringLiteral("不能放在这里：") + reason);
+        QVERIFY(closed.data().toString().isEmpty());
+        QTest::keyClick(w->Grid1, Qt::Key_Left); // Wednesday 4 takes it
+        QTest::keyClick(w->Grid1, Qt::Key_Space);
+        QCOMPARE(open.data().toString(), QStringLiteral("数学\n周明远"));
+        QVERIFY(w->hasUnsavedEdit());
+    }
+
     void dragScrollsAtTheEdge()
     {
         GradeGridWindow *w = openGrid();
