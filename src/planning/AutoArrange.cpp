@@ -60,8 +60,10 @@ QHash<QString, QString> teachersOfRows(const ClassWeekWriter::Rows &rows)
 }
 
 // The lessons of the classes not being filled, by folded teacher: every
-// teacher row of such a class meets that class's slots of its subject.
-QHash<QString, domain::Lessons> lessonsOutside(db::Connection &connection, const QSet<QString> &filledClasses)
+// teacher row of such a class meets that class's slots of its subject. The
+// subjects each teacher has there go to subjectsTaught when asked for.
+QHash<QString, domain::Lessons> lessonsOutside(db::Connection &connection, const QSet<QString> &filledClasses,
+                                               QHash<QString, QSet<QString>> *subjectsTaught = nullptr)
 {
     QHash<QString, QStringList> teachersOf; // folded class '\n' folded subject
     {
@@ -69,8 +71,11 @@ QHash<QString, domain::Lessons> lessonsOutside(db::Connection &connection, const
         for (; !rs.eof(); rs.MoveNext()) {
             const QString code = foldName(rs.text(0));
             const QString teacher = foldName(rs.text(2));
-            if (!filledClasses.contains(code) && !teacher.isEmpty())
-                teachersOf[code + QLatin1Char('\n') + foldName(rs.text(1))] << teacher;
+            if (filledClasses.contains(code) || teacher.isEmpty())
+                continue;
+            teachersOf[code + QLatin1Char('\n') + foldName(rs.text(1))] << teacher;
+            if (subjectsTaught)
+                (*subjectsTaught)[teacher].insert(foldName(rs.text(1)));
         }
     }
     QHash<QString, domain::Lessons> lessons;
@@ -178,7 +183,7 @@ SolverInput readArrangement(db::Connection &connection, Scope scope, const QStri
     for (ClassInput &cls : input.classes)
         cls.noHoles = noHoles.contains(foldName(cls.code));
 
-    input.lessonsElsewhere = lessonsOutside(connection, taken);
+    input.lessonsElsewhere = lessonsOutside(connection, taken, &input.subjectsElsewhere);
     for (auto it = input.lessonsElsewhere.cbegin(); it != input.lessonsElsewhere.cend(); ++it) {
         BusyWeek &busy = input.busyElsewhere[it.key()];
         for (const domain::Lesson &lesson : it.value())

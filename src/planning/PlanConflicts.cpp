@@ -198,12 +198,7 @@ private:
             for (const BlockedSlots &block : m_input.blocked) {
                 if (block.when.none())
                     continue;
-                bool teaches = false;
-                for (const ClassInput &cls : m_input.classes) {
-                    for (const QString &subject : block.subjects)
-                        teaches = teaches || foldName(cls.teacherOfSubject(subject)) == key;
-                }
-                if (teaches)
+                if (m_input.blockBinds(block, name))
                     add({{Kind::Blocked, {}, {}, name, block.name, 0, block.when, {}}, -1, -1, t});
             }
             // Lessons elsewhere one at a time with the class they are in;

@@ -65,15 +65,24 @@ BusyWeek SolverInput::closedTo(const QString &teacher) const
     const QString key = foldName(teacher);
     BusyWeek closed = teacherRules.value(key).unavailable;
     for (const BlockedSlots &block : blocked) {
-        bool teaches = false;
-        for (const ClassInput &cls : classes) {
-            for (const QString &subject : block.subjects)
-                teaches = teaches || foldName(cls.teacherOfSubject(subject)) == key;
-        }
-        if (teaches)
+        if (blockBinds(block, teacher))
             closed |= block.when;
     }
     return closed;
+}
+
+bool SolverInput::blockBinds(const BlockedSlots &block, const QString &teacher) const
+{
+    const QString key = foldName(teacher);
+    for (const QString &subject : block.subjects) {
+        if (subjectsElsewhere.value(key).contains(foldName(subject)))
+            return true;
+        for (const ClassInput &cls : classes) {
+            if (foldName(cls.teacherOfSubject(subject)) == key)
+                return true;
+        }
+    }
+    return false;
 }
 
 WeekCost costOf(const SolverInput &input, const QList<ClassProposal> &proposals)

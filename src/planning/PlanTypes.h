@@ -4,6 +4,7 @@
 #include "domain/School.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -107,14 +108,20 @@ struct SolverInput
     // The same lessons one by one, in stored order: what a proposal relies
     // on, checked again when it is written.
     QHash<QString, domain::Lessons> lessonsElsewhere;
+    // The subjects a teacher has in the classes not being filled, folded:
+    // a subject group's blocked slots bind its teachers wherever they teach it.
+    QHash<QString, QSet<QString>> subjectsElsewhere;
     // The office's rules, by folded teacher and subject name.
     QHash<QString, TeacherRules> teacherRules;
     QHash<QString, SubjectRules> subjectRules;
     QList<BlockedSlots> blocked;
 
     // The slots a teacher may not be given: unavailable or blocked for a
-    // subject they teach in one of the classes.
+    // subject they teach anywhere in the school.
     BusyWeek closedTo(const QString &teacher) const;
+    // Whether a group's blocked slots keep this teacher free: they teach one
+    // of its subjects in a class being filled or elsewhere.
+    bool blockBinds(const BlockedSlots &block, const QString &teacher) const;
 };
 
 // What the solver proposes for one class: a subject for each slot it fills;

@@ -38,13 +38,8 @@ QString teacherTooFull(const SolverInput &input, const Teacher &teacher, const Q
     if (input.teacherRules.value(key).unavailable.any())
         parts << describeSlots(input.teacherRules.value(key).unavailable) + QStringLiteral("不上课");
     for (const BlockedSlots &block : input.blocked) {
-        for (const QPair<QString, int> &lesson : lessons) {
-            if (std::any_of(block.subjects.cbegin(), block.subjects.cend(),
-                            [&](const QString &s) { return foldName(s) == foldName(lesson.first); })) {
-                parts << QStringLiteral("%1（%2）").arg(block.name, describeSlots(block.when));
-                break;
-            }
-        }
+        if (input.blockBinds(block, teacher.name))
+            parts << QStringLiteral("%1（%2）").arg(block.name, describeSlots(block.when));
     }
     if (teacher.rules.maxPerDay > 0)
         parts << QStringLiteral("每天最多 %1 节").arg(teacher.rules.maxPerDay);

@@ -16,7 +16,7 @@ struct SolverModule
 
 // Raised whenever SolverModule or the values it passes change shape: a
 // module from another build is refused rather than called.
-inline constexpr int kSolverModuleVersion = 3;
+inline constexpr int kSolverModuleVersion = 4;
 
 // The module's one entry point; nullptr for another version.
 using SolverModuleEntry = const SolverModule *(*)(int version);

@@ -312,6 +312,44 @@ private slots:
             QVERIFY(mathThatDay <= 2);
         }
     }
+
+    // 语文教研活动 keeps every 语文 teacher free on Wednesday morning, also
+    // one who has 语文 only in a class outside the arrangement: 李四 teaches
+    // 1.1 数学 and 2.1 语文, and 1.1's 数学 stays off Wednesday morning.
+    void aGroupsBlockBindsItsTeachersWhereverTheyTeachIt()
+    {
+        TempDatabase fixture;
+        QVERIFY(fixture.exec("insert into teacher values (?, ?, ?)", {kLi, QVariant(), QVariant()}));
+        QVERIFY(fixture.exec("insert into trclass values (?, ?, ?)", {"1.1", kMath, kLi}));
+        QVERIFY(fixture.exec("insert into trclass values (?, ?, ?)", {"2.1", kChinese, kLi}));
+        db::Connection conn;
+        open(conn, fixture);
+        ClassPlanStore plans(conn);
+        plans.createTable();
+        // Ten 数学 at most two a day: the search would use Wednesday morning
+        // if it were open (the cost wants mornings).
+        plans.savePlan("1.1", {{kMath, 10, 2}});
+        RuleStore rules(conn);
+        rules.createTables();
+        BusyWeek wednesdayMorning;
+        for (int p = 1; p <= 4; ++p)
+            wednesdayMorning.set(slotOf(3, p));
+        const BlockedSlots meeting{QStringLiteral("语文教研活动"), {kChinese}, wednesdayMorning};
+        rules.saveBlocked(meeting.name, std::nullopt, meeting);
+
+        const SolverInput in = readArrangement(conn, Scope::Class, "1.1");
+        QCOMPARE(in.closedTo(kLi), wednesdayMorning);
+        const SolveResult result = solve(in);
+        QVERIFY2(result.proposed(), qPrintable(result.unmetText()));
+        const Week &week = result.proposals.first().filled;
+        int math = 0;
+        for (int s = 0; s < kSlots; ++s) {
+            math += week[s] == kMath;
+            QVERIFY2(!(wednesdayMorning.test(s) && week[s] == kMath),
+                     qPrintable(QStringLiteral("数学 at slot %1").arg(s)));
+        }
+        QCOMPARE(math, 10);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRuleStore)
