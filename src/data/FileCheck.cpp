@@ -1,5 +1,6 @@
 #include "data/FileCheck.h"
 
+#include "data/AddedTables.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 
@@ -291,12 +292,10 @@ bool lookAtPages(ReadOnlyLook &look, const QString &shown, int budgetMs)
 
 QStringList unknownSchemaObjects(const QList<std::pair<QString, QString>> &typeAndName)
 {
-    // The six tables, and the class plans, arranging rules, locked lessons,
-    // school calendar and cover records a user agreed to keep in the file.
-    QStringList known{QStringLiteral("classplan"),   QStringLiteral("calterm"),      QStringLiteral("calbell"),
-                      QStringLiteral("calday"),      QStringLiteral("coverabsence"), QStringLiteral("coverassign"),
-                      QStringLiteral("teacherrule"), QStringLiteral("subjectrule"),  QStringLiteral("classrule"),
-                      QStringLiteral("blockrule"),   QStringLiteral("lessonlock")};
+    // The six tables, and those a user agreed to add beside them.
+    QStringList known;
+    for (const AddedTable &table : addedTables())
+        known << table.name();
     for (const TableShape &shape : expectedTables())
         known << shape.name;
     QStringList unknown;

@@ -29,6 +29,11 @@ private slots:
         auto b = school.seat();
         RuleStore seatA(*a), seatB(*b);
         QVERIFY(!seatA.hasTables());
+        // A look-only role made before the rules, and one made after them.
+        const QString before = QStringLiteral("rulelook_%1").arg(QCoreApplication::applicationPid());
+        const QString after = QStringLiteral("rulelook2_%1").arg(QCoreApplication::applicationPid());
+        auto admin = pg::PgSession::open(school.server()->conninfo());
+        pg::createLookOnlyRole(*admin, before);
         QCOMPARE(seatA.teacherRules(zhou), TeacherRules());
         QCOMPARE(clashes::Clashes(*a).freeTeachers(3, 5).size(), 2);
         seatA.createTables();
@@ -55,17 +60,19 @@ private slots:
         QCOMPARE(free.size(), 1);
         QCOMPARE(free.first().teacher, li);
 
-        // A look-only role made before the rules may not read them: its seat
-        // looks and lists free teachers as without them, and is not stopped.
-        const QString role = QStringLiteral("rulelook_%1").arg(QCoreApplication::applicationPid());
-        auto admin = pg::PgSession::open(school.server()->conninfo());
-        pg::createLookOnlyRole(*admin, role);
+        // The role made before the rules may not read them: its seat looks
+        // and lists free teachers as without them, and is not stopped. One
+        // made (or made again) once they are there reads them.
+        pg::createLookOnlyRole(*admin, after);
         {
-            auto look = school.seat(QStringLiteral("provider=PostgreSQL; server=") + school.server()->asUser(role));
+            auto look = school.seat(QStringLiteral("provider=PostgreSQL; server=") + school.server()->asUser(before));
             QCOMPARE(RuleStore(*look).teacherRules(zhou), TeacherRules());
             QCOMPARE(clashes::Clashes(*look).freeTeachers(3, 5).size(), 2);
+            auto reads = school.seat(QStringLiteral("provider=PostgreSQL; server=") + school.server()->asUser(after));
+            QCOMPARE(RuleStore(*reads).teacherRules(zhou), rules);
+            QCOMPARE(clashes::Clashes(*reads).freeTeachers(3, 5).size(), 1);
         }
-        admin->execute(QStringLiteral("drop owned by %1; drop role %1").arg(role));
+        admin->execute(QStringLiteral("drop owned by %1; drop role %1; drop owned by %2; drop role %2").arg(before, after));
     }
 };
 
