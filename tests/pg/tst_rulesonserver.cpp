@@ -5,6 +5,8 @@
 #include "data/pg/PgSession.h"
 #include "domain/School.h"
 #include "planning/AutoArrange.h"
+#include "planning/ClassPlanStore.h"
+#include "planning/LessonLockStore.h"
 #include "planning/RuleStore.h"
 
 using namespace planning;
@@ -18,6 +20,39 @@ class TestRulesOnServer : public QObject
     Q_OBJECT
 
 private slots:
+    // The class plans and the locked lessons, made with the office's consent,
+    // kept and read back in the order entered, on the file and on a server.
+    void plansAndLocksKept_data() { seattest::engines(); }
+    void plansAndLocksKept()
+    {
+        QFETCH(QString, engine);
+        seattest::School school(engine);
+        for (const QString code : {"1.1", "1.2"})
+            school.exec("insert into trclass values (?, ?, ?)", {code, "数学", "周明远"});
+        auto a = school.seat();
+        auto b = school.seat();
+        ClassPlanStore plansA(*a), plansB(*b);
+        QVERIFY(!plansA.hasTable());
+        plansA.createTable();
+        QVERIFY(plansB.hasTable());
+        const QList<PlanEntry> plan{{QStringLiteral("语文"), 6, 2}, {QStringLiteral("数学"), 5, 1}, {QStringLiteral("Art"), 1, 1}};
+        plansA.savePlan(QStringLiteral("1.1"), plan);
+        QCOMPARE(plansB.planOf(QStringLiteral("1.1")), plan);
+        QCOMPARE(plansB.copyPlanToGrade(QStringLiteral("1.1")), QStringList{QStringLiteral("1.2")});
+        QCOMPARE(plansA.allPlans().value(foldName(QStringLiteral("1.2"))), plan);
+        QCOMPARE(plansA.plannedClasses(), (QStringList{QStringLiteral("1.1"), QStringLiteral("1.2")}));
+
+        LessonLockStore locksA(*a), locksB(*b);
+        QVERIFY(!locksA.hasTable());
+        locksA.createTable();
+        const ClassLocks locks{{slotOf(3, 7), QStringLiteral("数学")}, {slotOf(1, 1), QStringLiteral("语文")}};
+        locksA.write({{QStringLiteral("1.1"), {}, locks}});
+        QCOMPARE(locksB.all().value(foldName(QStringLiteral("1.1"))), locks);
+        // Another seat's change since it read is refused, and nothing written.
+        QVERIFY_THROWS_EXCEPTION(domain::StaleChange, locksB.write({{QStringLiteral("1.1"), {}, {}}}));
+        QCOMPARE(locksA.all().value(foldName(QStringLiteral("1.1"))), locks);
+    }
+
     void rulesKeptAndReadOnTheServer()
     {
         seattest::School school(QStringLiteral("server"));
