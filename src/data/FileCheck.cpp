@@ -230,7 +230,8 @@ QString quoted(const QString &name)
 }
 
 // The pages and the lookups: every page readable and well formed, every
-// index of the program's tables holding one entry per row, and nothing in
+// index of the program's tables (the six and those the office added)
+// holding one entry per row, and nothing in
 // the schema that the program did not put there.
 bool lookAtPages(ReadOnlyLook &look, const QString &shown, int budgetMs)
 {
@@ -261,7 +262,10 @@ bool lookAtPages(ReadOnlyLook &look, const QString &shown, int budgetMs)
     }
     if (!whole)
         return false;
-    for (const TableShape &shape : expectedTables()) {
+    QList<TableShape> tables = expectedTables();
+    for (const AddedTable &added : addedTables())
+        tables << added.shape;
+    for (const TableShape &shape : std::as_const(tables)) {
         QStringList indexes;
         if (!look.rows(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = '%1' collate nocase "
                                       "order by name")
