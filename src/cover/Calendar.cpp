@@ -1,5 +1,6 @@
 #include "cover/Calendar.h"
 
+#include "data/AddedTables.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Recordset.h"
@@ -17,12 +18,6 @@ namespace {
 
 // Dates are kept as ISO text (yyyy-MM-dd), which sorts as dates do in
 // either engine; times as HH:mm.
-const auto kCreateTerm =
-    QStringLiteral("create table if not exists calterm (dfirst text, dlast text, lalternate integer)");
-const auto kCreateBell =
-    QStringLiteral("create table if not exists calbell (itimen integer, cstart text, cend text)");
-const auto kCreateDay =
-    QStringLiteral("create table if not exists calday (ddate text, iweekday integer, cnote text)");
 const QStringList kTables = {QStringLiteral("calterm"), QStringLiteral("calbell"), QStringLiteral("calday")};
 
 const auto kTimeFormat = QStringLiteral("HH:mm");
@@ -50,13 +45,9 @@ void CalendarStore::createTables()
 {
     // A server's rows keep the order they were stored in by a column of
     // their own (the program's rowid is id there), as the six tables do.
-    const QString order = onServer() ? QStringLiteral(", id bigint generated always as identity primary key)")
-                                     : QStringLiteral(")");
     db::Transaction transaction(m_connection);
-    for (QString statement : {kCreateTerm, kCreateBell, kCreateDay}) {
-        statement.chop(1);
-        m_connection.Execute(statement + order);
-    }
+    for (const QString &statement : db::createStatementsFor(kTables, onServer()))
+        m_connection.Execute(statement);
     transaction.commit();
 }
 

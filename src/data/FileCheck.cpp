@@ -1,5 +1,6 @@
 #include "data/FileCheck.h"
 
+#include "data/AddedTables.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 
@@ -229,7 +230,8 @@ QString quoted(const QString &name)
 }
 
 // The pages and the lookups: every page readable and well formed, every
-// index of the program's tables holding one entry per row, and nothing in
+// index of the program's tables (the six and those the office added)
+// holding one entry per row, and nothing in
 // the schema that the program did not put there.
 bool lookAtPages(ReadOnlyLook &look, const QString &shown, int budgetMs)
 {
@@ -260,7 +262,10 @@ bool lookAtPages(ReadOnlyLook &look, const QString &shown, int budgetMs)
     }
     if (!whole)
         return false;
-    for (const TableShape &shape : expectedTables()) {
+    QList<TableShape> tables = expectedTables();
+    for (const AddedTable &added : addedTables())
+        tables << added.shape;
+    for (const TableShape &shape : std::as_const(tables)) {
         QStringList indexes;
         if (!look.rows(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = '%1' collate nocase "
                                       "order by name")
@@ -291,12 +296,10 @@ bool lookAtPages(ReadOnlyLook &look, const QString &shown, int budgetMs)
 
 QStringList unknownSchemaObjects(const QList<std::pair<QString, QString>> &typeAndName)
 {
-    // The six tables, and the class plans, arranging rules, locked lessons,
-    // school calendar and cover records a user agreed to keep in the file.
-    QStringList known{QStringLiteral("classplan"),   QStringLiteral("calterm"),      QStringLiteral("calbell"),
-                      QStringLiteral("calday"),      QStringLiteral("coverabsence"), QStringLiteral("coverassign"),
-                      QStringLiteral("teacherrule"), QStringLiteral("subjectrule"),  QStringLiteral("classrule"),
-                      QStringLiteral("blockrule"),   QStringLiteral("lessonlock")};
+    // The six tables, and those a user agreed to add beside them.
+    QStringList known;
+    for (const AddedTable &table : addedTables())
+        known << table.name();
     for (const TableShape &shape : expectedTables())
         known << shape.name;
     QStringList unknown;

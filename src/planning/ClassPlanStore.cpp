@@ -1,7 +1,9 @@
 #include "planning/ClassPlanStore.h"
 
+#include "data/AddedTables.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "data/ServerSeat.h"
 #include "data/Transaction.h"
 
 #include <QSet>
@@ -13,11 +15,6 @@ namespace planning {
 namespace {
 
 const auto kTable = QStringLiteral("classplan");
-const auto kCreateTable = QStringLiteral(
-    "create table if not exists classplan ("
-    "cclasscode text collate nocase, csjname text collate nocase, nweekly integer, nperday integer)");
-const auto kCreateIndex =
-    QStringLiteral("create index if not exists classplan_by_class on classplan (cclasscode, csjname)");
 const auto kPlanOfClass = QStringLiteral(
     "select csjname, nweekly, nperday from classplan where cclasscode = ? order by rowid");
 const auto kAllPlans =
@@ -59,9 +56,12 @@ bool ClassPlanStore::hasTable() const
 
 void ClassPlanStore::createTable()
 {
+    // A server's rows keep their order (the plan's subjects as entered) in
+    // an identity column, which the statements' rowid names there.
+    const bool onServer = !db::serverOf(m_connection.connectionString()).isNull();
     db::Transaction transaction(m_connection);
-    m_connection.Execute(kCreateTable);
-    m_connection.Execute(kCreateIndex);
+    for (const QString &statement : db::createStatementsFor({kTable}, onServer))
+        m_connection.Execute(statement);
     transaction.commit();
 }
 

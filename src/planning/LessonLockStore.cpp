@@ -1,7 +1,9 @@
 #include "planning/LessonLockStore.h"
 
+#include "data/AddedTables.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "data/ServerSeat.h"
 #include "data/Transaction.h"
 #include "domain/ClassWeekWriter.h"
 
@@ -12,11 +14,6 @@ namespace planning {
 namespace {
 
 const auto kTable = QStringLiteral("lessonlock");
-const auto kCreateTable = QStringLiteral("create table if not exists lessonlock ("
-                                         "cclasscode text collate nocase, itimew integer, itimen integer, "
-                                         "csjname text collate nocase)");
-const auto kCreateIndex =
-    QStringLiteral("create index if not exists lessonlock_by_class on lessonlock (cclasscode)");
 const auto kAllLocks = QStringLiteral("select cclasscode, itimew, itimen, csjname from lessonlock order by rowid");
 const auto kLocksOfClass =
     QStringLiteral("select itimew, itimen, csjname from lessonlock where cclasscode = ? order by rowid");
@@ -43,9 +40,12 @@ bool LessonLockStore::hasTable() const
 
 void LessonLockStore::createTable()
 {
+    // On a server the locks keep their order in an identity column, which
+    // the statements' rowid names there.
+    const bool onServer = !db::serverOf(m_connection.connectionString()).isNull();
     db::Transaction transaction(m_connection);
-    m_connection.Execute(kCreateTable);
-    m_connection.Execute(kCreateIndex);
+    for (const QString &statement : db::createStatementsFor({kTable}, onServer))
+        m_connection.Execute(statement);
     transaction.commit();
 }
 

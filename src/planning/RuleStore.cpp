@@ -2,8 +2,10 @@
 
 #include "planning/ClassPlanStore.h"
 
+#include "data/AddedTables.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "data/ServerSeat.h"
 #include "data/Transaction.h"
 
 #include <algorithm>
@@ -14,15 +16,6 @@ namespace {
 
 const QStringList kTables{QStringLiteral("teacherrule"), QStringLiteral("subjectrule"), QStringLiteral("classrule"),
                           QStringLiteral("blockrule")};
-const QStringList kCreate{
-    QStringLiteral("create table if not exists teacherrule (cteacher text collate nocase, cweek text,"
-                   " nmaxday integer, nmaxgaps integer)"),
-    QStringLiteral("create table if not exists subjectrule (csjname text collate nocase, ipart integer,"
-                   " ndoubles integer, lapart integer)"),
-    QStringLiteral("create table if not exists classrule (cclasscode text collate nocase, lnoholes integer)"),
-    QStringLiteral("create table if not exists blockrule (cgroup text collate nocase, csjname text collate nocase,"
-                   " cweek text)"),
-};
 
 // Ordered by the name and then the row's own columns, never by the engine's
 // row number: the same statements read a server's tables.
@@ -200,8 +193,9 @@ bool RuleStore::hasTables() const
 
 void RuleStore::createTables()
 {
+    const bool onServer = !db::serverOf(m_connection.connectionString()).isNull();
     db::Transaction transaction(m_connection);
-    for (const QString &sql : kCreate)
+    for (const QString &sql : db::createStatementsFor(kTables, onServer))
         m_connection.Execute(sql);
     transaction.commit();
 }

@@ -3,6 +3,7 @@
 // leaves it): every copy holds the server's school, never the stale file,
 // and a restore replaces the server's school, never the stale file. The server's copy tool
 // cut off by a kill leaves no school file behind.
+#include "AddedRows.h"
 #include "DatabaseFiles.h"
 #include "MenuDriver.h"
 #include "PgTestServer.h"
@@ -13,11 +14,15 @@
 #include "backup/Backup.h"
 #include "backupui/BackupWindow.h"
 #include "backupui/RestoreWindow.h"
+#include "data/AddedTables.h"
 #include "data/AppFolder.h"
+#include "data/Connection.h"
+#include "data/FileCheck.h"
 #include "data/Schema.h"
 #include "data/ServerSeat.h"
 #include "data/pg/ChangeWatch.h"
 #include "data/pg/SchoolCopy.h"
+#include "planning/ClassPlanStore.h"
 #include "shell/Forms.h"
 #include "shell/SeatNotes.h"
 #include "shell/SplashWindow.h"
@@ -58,6 +63,26 @@ class TestServerBackup : public QObject
     {
         auto admin = pg::PgSession::open(m_server->conninfo());
         return pg::tallyServer(*admin).checksum;
+    }
+    // Each table as "name rows checksum", the six and every added one there.
+    static QStringList tallies(const pg::CopyReport &report)
+    {
+        QStringList out;
+        for (const pg::TableTally &t : report.tables)
+            out << QStringLiteral("%1 %2 %3").arg(t.table).arg(t.rows).arg(QString::fromLatin1(t.checksum));
+        return out;
+    }
+    QStringList serverTallies() const
+    {
+        auto admin = pg::PgSession::open(m_server->conninfo());
+        return tallies(pg::tallyServer(*admin));
+    }
+    static QStringList fileTallies(const QString &file)
+    {
+        QTemporaryDir asSchool;
+        if (!QFile::copy(file, db::databaseFilePath(asSchool.path())))
+            return {};
+        return tallies(pg::tallyFile(asSchool.path()));
     }
     static QStringList teachersIn(const QString &file) { return contentsOf(file).filter(QStringLiteral("teacher|")); }
 
@@ -219,6 +244,113 @@ private slots:
         QCOMPARE(pg::tallyFile(kept.path()).checksum, serverBefore);
         QCOMPARE(contentsOf(localFile()), stale);
         QTRY_VERIFY(toldOf(QStringLiteral("teacher")) && toldOf(QStringLiteral("classarray")));
+    }
+
+    // Every table the office added goes with the server's school: into a
+    // backup that opens as a school, back onto a server emptied of them
+    // (made again there), and into the day's copy.
+    void theAddedTablesGoWithTheSchool()
+    {
+        const pgtest::ToolRun made = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"),
+                                                     {QStringLiteral("update"), m_server->conninfo()});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        {
+            auto admin = pg::PgSession::open(m_server->conninfo());
+            for (const auto &[sql, values] : pgtest::addedRows())
+                admin->run(sql, values).finish();
+        }
+        const QStringList before = serverTallies();
+        for (const db::AddedTable &added : db::addedTables()) {
+            const QStringList row = before.filter(QRegularExpression(QStringLiteral("^%1 [1-9]").arg(added.name())));
+            QVERIFY2(row.size() == 1, qPrintable(added.name()));
+        }
+        const QByteArray school = serverSchool();
+
+        QTemporaryDir stick;
+        const QString file = stick.filePath(QStringLiteral("服务器备份.mdb"));
+        {
+            auto admin = pg::PgSession::open(m_server->conninfo());
+            pg::copyServerToNewFile(*admin, file);
+        }
+        QCOMPARE(backup::checkBackup(file), QString());
+        QVERIFY(db::checkFileBeforeUse(file).complete);
+        QCOMPARE(fileTallies(file), before);
+        {
+            // It opens as a school: the plan's subjects in the order entered.
+            QTemporaryDir asSchool;
+            QVERIFY(QFile::copy(file, db::databaseFilePath(asSchool.path())));
+            db::Connection c;
+            c.Open(db::windowConnectionString(asSchool.path()));
+            QStringList subjects;
+            for (const planning::PlanEntry &entry : planning::ClassPlanStore(c).planOf(QStringLiteral("1.1")))
+                subjects << entry.subject;
+            QCOMPARE(subjects, (QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("Art")}));
+            c.Close();
+        }
+
+        QStringList added;
+        for (const db::AddedTable &table : db::addedTables())
+            added << table.name();
+        exec(QStringLiteral("drop table %1; delete from teacher; delete from subject; delete from trclass; "
+                            "delete from classarray")
+                 .arg(added.join(QStringLiteral(", "))));
+        QVERIFY(serverSchool() != school);
+        {
+            auto admin = pg::PgSession::open(m_server->conninfo());
+            pg::restoreServerFromFile(*admin, file, stick.filePath(QStringLiteral("before.mdb")));
+        }
+        QCOMPARE(serverTallies(), before);
+        QCOMPARE(serverSchool(), school);
+        {
+            // The next absence recorded is numbered after those put back.
+            auto admin = pg::PgSession::open(m_server->conninfo());
+            pg::PgQuery &q = admin->run(QStringLiteral("insert into coverabsence (cteacher) values (?) returning iid"),
+                                        {QStringLiteral("王芳")});
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toLongLong(), 10);
+            q.finish();
+            admin->execute(QStringLiteral("delete from coverabsence where iid = 10"));
+        }
+
+        startUp();
+        const QString today = backup::dailyBackupPath(localFile(), QDate::currentDate());
+        QCOMPARE(backup::checkBackup(today), QString());
+        QCOMPARE(fileTallies(today), before);
+    }
+
+    // A backup holding an added table the server lacks, restored by a role
+    // that may not make tables: refused, the table named, nothing changed.
+    void aRestoreNeedingATableItMayNotMakeIsRefused()
+    {
+        QTemporaryDir stick;
+        const QString file = stick.filePath(QStringLiteral("backup.mdb"));
+        {
+            auto admin = pg::PgSession::open(m_server->conninfo());
+            for (const QString &statement : db::createStatementsFor({QStringLiteral("calterm")}, true))
+                admin->run(statement).finish();
+            admin->run(QStringLiteral("insert into calterm (dfirst, dlast, lalternate) values (?, ?, ?)"),
+                       {QStringLiteral("2027-02-22"), QStringLiteral("2027-07-09"), 0})
+                .finish();
+            pg::copyServerToNewFile(*admin, file);
+            admin->execute(QStringLiteral("drop table calterm"));
+        }
+        const QString role = QStringLiteral("office_%1").arg(QCoreApplication::applicationPid());
+        exec(QStringLiteral("create role %1 login; grant select, insert, update, delete on teacher, subject, trclass, "
+                            "classarray, tempct, temptt to %1; revoke create on schema public from %1")
+                 .arg(role));
+        const auto dropRole = qScopeGuard([&] { exec(QStringLiteral("drop owned by %1; drop role %1").arg(role)); });
+        const QByteArray before = serverSchool();
+        QString why;
+        try {
+            auto office = pg::PgSession::open(m_server->asUser(role));
+            pg::restoreServerFromFile(*office, file, stick.filePath(QStringLiteral("before.mdb")));
+        } catch (const pg::PgError &e) {
+            why = e.serverMessage();
+        }
+        QVERIFY2(why.contains(QStringLiteral("服务器上没有表 calterm")) && why.contains(role), qPrintable(why));
+        QCOMPARE(serverSchool(), before);
+        auto admin = pg::PgSession::open(m_server->conninfo());
+        QVERIFY(admin->columnsOf(QStringLiteral("calterm")).isEmpty());
     }
 
     void aLookOnlySeatCannotRestore()

@@ -9,6 +9,7 @@
 #include "TestMain.h"
 
 #include "app/AllWindows.h"
+#include "data/AddedTables.h"
 #include "data/AppFolder.h"
 #include "data/Connection.h"
 #include "data/Engine.h"
@@ -368,30 +369,47 @@ private slots:
     }
 
     // An index that lost entries passes the engine's quick look, while a
-    // class vanishes from every lookup through it.
+    // class vanishes from every lookup through it: one of the six tables'
+    // indexes, or one of a table the office added.
+    void anIndexMissingEntriesIsRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("class weeks") << QStringLiteral("classarray") << QStringLiteral("classarray_by_slot");
+        QTest::newRow("class plans") << QStringLiteral("classplan") << QStringLiteral("classplan_by_class");
+    }
     void anIndexMissingEntriesIsRefused()
     {
+        QFETCH(QString, table);
+        QFETCH(QString, index);
         fillSchool(40);
-        const QString sql = m_db->scalar(QStringLiteral("select sql from sqlite_master where name = 'classarray_by_slot'")).toString();
+        if (table == QLatin1String("classplan")) {
+            for (const QString &statement : db::addedTable(table)->createStatements(false))
+                QVERIFY(execOn(m_db->filePath(), statement.toUtf8().constData()));
+            QVERIFY(execOn(m_db->filePath(), "insert into classplan (cclasscode, csjname, nweekly, nperday) "
+                                             "select cclasscode, csjname, 1, 1 from classarray"));
+        }
+        const QString sql = m_db->scalar(QStringLiteral("select sql from sqlite_master where name = ?"), {index}).toString();
         QVERIFY(!sql.isEmpty());
         m_db->closeConnection();
         // The index built without class 1.1, then declared whole again.
-        QVERIFY(execOn(m_db->filePath(), "drop index classarray_by_slot"));
+        QVERIFY(execOn(m_db->filePath(), QStringLiteral("drop index %1").arg(index).toUtf8().constData()));
         QVERIFY(execOn(m_db->filePath(), (sql + QStringLiteral(" where cclasscode <> '1.1'")).toUtf8().constData()));
         QVERIFY(execOn(m_db->filePath(),
                        QStringLiteral("PRAGMA writable_schema = on; update sqlite_master set sql = '%1' where name = "
-                                      "'classarray_by_slot'; PRAGMA writable_schema = off")
-                           .arg(QString(sql).replace(QLatin1Char('\''), QStringLiteral("''")))
+                                      "'%2'; PRAGMA writable_schema = off")
+                           .arg(QString(sql).replace(QLatin1Char('\''), QStringLiteral("''")), index)
                            .toUtf8()
                            .constData()));
         QCOMPARE(m_db->scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
-        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from classarray not indexed where cclasscode = '1.1'")).toInt(), 50);
-        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from classarray indexed by classarray_by_slot "
-                                             "where cclasscode = '1.1' and itimew = 1 and itimen = 1")).toInt(), 0);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from %1 not indexed where cclasscode = '1.1'").arg(table)).toInt(), 50);
+        QCOMPARE(m_db->scalar(QStringLiteral("select count(*) from %1 indexed by %2 where cclasscode = '1.1'").arg(table, index))
+                     .toInt(),
+                 0);
         m_db->closeConnection();
         const auto before = folderState(m_db->folder());
         expectRefused(QStringLiteral("已损坏"), before);
-        QVERIFY2(m_ui.lastText().contains(QStringLiteral("classarray_by_slot")), qPrintable(m_ui.lastText()));
+        QVERIFY2(m_ui.lastText().contains(index), qPrintable(m_ui.lastText()));
     }
 
     // A trigger put into the file by hand runs on the school's next change:

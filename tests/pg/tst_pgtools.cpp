@@ -1,10 +1,13 @@
 // The server tools as the administrator runs them: making the tables,
 // a look-only role, and moving a school between dataUse.mdb and a server.
 
+#include "AddedRows.h"
 #include "PgTestServer.h"
 
+#include "data/AddedTables.h"
 #include "data/AppFolder.h"
 #include "data/Connection.h"
+#include "data/FileCheck.h"
 #include "data/Schema.h"
 #include "data/Transaction.h"
 #include "data/pg/SchoolCopy.h"
@@ -97,9 +100,15 @@ private slots:
         QCOMPARE(c.value(0).toBool(), false);
         QCOMPARE(c.value(1).toString(), QStringLiteral("und-u-ks-level2"));
         c.finish();
-        // With the school calendar's and the covers' tables.
-        for (const QString table : {"calterm", "calbell", "calday", "coverabsence", "coverassign"})
-            QVERIFY2(!session->columnsOf(table).isEmpty(), qPrintable(table));
+        // With every table the office may add; those read in the order
+        // stored keep it in an id column, which the statements' rowid names.
+        for (const db::AddedTable &added : db::addedTables()) {
+            QStringList columns;
+            for (const QString &column : session->columnsOf(added.name()))
+                columns << column.toLower();
+            QVERIFY2(columns.mid(0, added.shape.columns.size()) == added.shape.columns, qPrintable(added.name()));
+            QCOMPARE(columns.contains(QStringLiteral("id")), added.order == db::AddedTable::Order::Stored);
+        }
         session->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("语文")});
 
         const pgtest::ToolRun second = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("create"), db.conninfo()});
@@ -209,10 +218,14 @@ private slots:
             auto &q = viewer->run(QStringLiteral("select * from teacher"));
             QVERIFY(q.next());
             QVERIFY_THROWS_EXCEPTION(pg::PgError, viewer->run(QStringLiteral("update teacher set cTrAge = ?"), {QStringLiteral("1")}));
-            // The covers read, not written.
-            auto &covers = viewer->run(QStringLiteral("select count(*) from coverassign"));
-            QVERIFY(covers.next());
-            covers.finish();
+            // The added tables read, not written.
+            for (const db::AddedTable &added : db::addedTables()) {
+                auto &rows = viewer->run(QStringLiteral("select count(*) from %1").arg(added.name()));
+                QVERIFY(rows.next());
+                rows.finish();
+            }
+            QVERIFY_THROWS_EXCEPTION(pg::PgError, viewer->run(QStringLiteral("insert into classplan (cclasscode) values (?)"),
+                                                              {QStringLiteral("1.1")}));
             QVERIFY_THROWS_EXCEPTION(pg::PgError, viewer->run(QStringLiteral("insert into coverabsence (cteacher) values (?)"),
                                                               {QStringLiteral("林")}));
             try {
@@ -239,6 +252,11 @@ private slots:
         admin->execute(QStringLiteral("create role %1 login; grant select on teacher, subject, trclass, classarray, "
                                       "tempct, temptt to %1").arg(role));
         admin->run(QStringLiteral("insert into subject values (?)"), {QStringLiteral("语文")});
+        // The plans and locks as an older seat made them, with no column
+        // keeping the order their statements read them in.
+        admin->execute(QStringLiteral("create table classplan (cclasscode text, csjname text, nweekly integer, nperday integer); "
+                                      "insert into classplan values ('1.1', '语文', 6, 2), ('1.1', '数学', 5, 1); "
+                                      "create table lessonlock (cclasscode text, itimew integer, itimen integer, csjname text)"));
         auto viewerMay = [&](const QString &sql) {
             auto viewer = PgSession::open(db.asUser(role));
             try {
@@ -258,6 +276,15 @@ private slots:
         const pgtest::ToolRun run = pgtest::runTool(QStringLiteral("tarnwell-pgadmin"), {QStringLiteral("update"), db.conninfo()});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(admin->columnsOf(QStringLiteral("coverassign")).value(0), QStringLiteral("iid"));
+        QCOMPARE(admin->columnsOf(QStringLiteral("classplan")).last(), QStringLiteral("id"));
+        QCOMPARE(admin->columnsOf(QStringLiteral("lessonlock")).last(), QStringLiteral("id"));
+        auto &plan = admin->run(QStringLiteral("select csjname from classplan where cclasscode = ? order by rowid"),
+                                {QStringLiteral("1.1")});
+        QVERIFY(plan.next());
+        QCOMPARE(plan.value(0).toString(), QStringLiteral("语文"));
+        QVERIFY(plan.next());
+        QCOMPARE(plan.value(0).toString(), QStringLiteral("数学"));
+        plan.finish();
         QVERIFY(!viewerMay(QStringLiteral("create temp table mine (a integer)")));
         QVERIFY(!viewerMay(QStringLiteral("select lo_create(0)")));
         QVERIFY(!viewerMay(QStringLiteral("insert into tarnwell_lock values ('subject')")));
@@ -282,6 +309,14 @@ private slots:
     {
         QTemporaryDir source, back;
         makeSchool(source.path());
+        {
+            // Rows in every table the office may add.
+            db::Connection c;
+            c.Open(db::windowConnectionString(source.path()));
+            for (const auto &[sql, values] : pgtest::addedRows())
+                c.Execute(sql, values);
+            c.Close();
+        }
         const QStringList original = fileRows(source.path());
         QVERIFY(original.size() > 200);
         pgtest::ScratchDatabase db(QStringLiteral("copy"));
@@ -296,11 +331,20 @@ private slots:
         QCOMPARE(onServer.checksum, onFile.checksum);
         QVERIFY(up.out.contains(QString::fromLatin1(onFile.checksum)));
         QCOMPARE(onServer.tables.at(0).rows, 14); // a dozen sample teachers and two more
+        QCOMPARE(onServer.tables.size(), db::expectedTables().size() + db::addedTables().size());
+        for (qsizetype i = 0; i < onFile.tables.size(); ++i) {
+            QCOMPARE(onServer.tables.at(i).table, onFile.tables.at(i).table);
+            QVERIFY2(i < db::expectedTables().size() || onServer.tables.at(i).rows > 0, qPrintable(onServer.tables.at(i).table));
+            QCOMPARE(onServer.tables.at(i).checksum, onFile.tables.at(i).checksum);
+        }
 
         const pgtest::ToolRun down = pgtest::runTool(QStringLiteral("tarnwell-pgcopy"), {QStringLiteral("to-file"), db.conninfo(), back.path()});
         QVERIFY2(down.exitCode == 0, qPrintable(down.err));
         QCOMPARE(fileRows(back.path()), original);
         QCOMPARE(pg::tallyFile(back.path()).checksum, onFile.checksum);
+        QCOMPARE(pg::tallyFile(back.path()).tables.size(), onFile.tables.size());
+        // The copy opens as a school, with nothing the program does not know.
+        QCOMPARE(db::checkFileBeforeUse(db::databaseFilePath(back.path())).complete, true);
     }
 
     void copyRefusesANonEmptyTarget()

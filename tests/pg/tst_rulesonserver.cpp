@@ -5,6 +5,8 @@
 #include "data/pg/PgSession.h"
 #include "domain/School.h"
 #include "planning/AutoArrange.h"
+#include "planning/ClassPlanStore.h"
+#include "planning/LessonLockStore.h"
 #include "planning/RuleStore.h"
 
 using namespace planning;
@@ -18,6 +20,39 @@ class TestRulesOnServer : public QObject
     Q_OBJECT
 
 private slots:
+    // The class plans and the locked lessons, made with the office's consent,
+    // kept and read back in the order entered, on the file and on a server.
+    void plansAndLocksKept_data() { seattest::engines(); }
+    void plansAndLocksKept()
+    {
+        QFETCH(QString, engine);
+        seattest::School school(engine);
+        for (const QString code : {"1.1", "1.2"})
+            school.exec("insert into trclass values (?, ?, ?)", {code, "数学", "周明远"});
+        auto a = school.seat();
+        auto b = school.seat();
+        ClassPlanStore plansA(*a), plansB(*b);
+        QVERIFY(!plansA.hasTable());
+        plansA.createTable();
+        QVERIFY(plansB.hasTable());
+        const QList<PlanEntry> plan{{QStringLiteral("语文"), 6, 2}, {QStringLiteral("数学"), 5, 1}, {QStringLiteral("Art"), 1, 1}};
+        plansA.savePlan(QStringLiteral("1.1"), plan);
+        QCOMPARE(plansB.planOf(QStringLiteral("1.1")), plan);
+        QCOMPARE(plansB.copyPlanToGrade(QStringLiteral("1.1")), QStringList{QStringLiteral("1.2")});
+        QCOMPARE(plansA.allPlans().value(foldName(QStringLiteral("1.2"))), plan);
+        QCOMPARE(plansA.plannedClasses(), (QStringList{QStringLiteral("1.1"), QStringLiteral("1.2")}));
+
+        LessonLockStore locksA(*a), locksB(*b);
+        QVERIFY(!locksA.hasTable());
+        locksA.createTable();
+        const ClassLocks locks{{slotOf(3, 7), QStringLiteral("数学")}, {slotOf(1, 1), QStringLiteral("语文")}};
+        locksA.write({{QStringLiteral("1.1"), {}, locks}});
+        QCOMPARE(locksB.all().value(foldName(QStringLiteral("1.1"))), locks);
+        // Another seat's change since it read is refused, and nothing written.
+        QVERIFY_THROWS_EXCEPTION(domain::StaleChange, locksB.write({{QStringLiteral("1.1"), {}, {}}}));
+        QCOMPARE(locksA.all().value(foldName(QStringLiteral("1.1"))), locks);
+    }
+
     void rulesKeptAndReadOnTheServer()
     {
         seattest::School school(QStringLiteral("server"));
@@ -29,6 +64,11 @@ private slots:
         auto b = school.seat();
         RuleStore seatA(*a), seatB(*b);
         QVERIFY(!seatA.hasTables());
+        // A look-only role made before the rules, and one made after them.
+        const QString before = QStringLiteral("rulelook_%1").arg(QCoreApplication::applicationPid());
+        const QString after = QStringLiteral("rulelook2_%1").arg(QCoreApplication::applicationPid());
+        auto admin = pg::PgSession::open(school.server()->conninfo());
+        pg::createLookOnlyRole(*admin, before);
         QCOMPARE(seatA.teacherRules(zhou), TeacherRules());
         QCOMPARE(clashes::Clashes(*a).freeTeachers(3, 5).size(), 2);
         seatA.createTables();
@@ -55,17 +95,19 @@ private slots:
         QCOMPARE(free.size(), 1);
         QCOMPARE(free.first().teacher, li);
 
-        // A look-only role made before the rules may not read them: its seat
-        // looks and lists free teachers as without them, and is not stopped.
-        const QString role = QStringLiteral("rulelook_%1").arg(QCoreApplication::applicationPid());
-        auto admin = pg::PgSession::open(school.server()->conninfo());
-        pg::createLookOnlyRole(*admin, role);
+        // The role made before the rules may not read them: its seat looks
+        // and lists free teachers as without them, and is not stopped. One
+        // made (or made again) once they are there reads them.
+        pg::createLookOnlyRole(*admin, after);
         {
-            auto look = school.seat(QStringLiteral("provider=PostgreSQL; server=") + school.server()->asUser(role));
+            auto look = school.seat(QStringLiteral("provider=PostgreSQL; server=") + school.server()->asUser(before));
             QCOMPARE(RuleStore(*look).teacherRules(zhou), TeacherRules());
             QCOMPARE(clashes::Clashes(*look).freeTeachers(3, 5).size(), 2);
+            auto reads = school.seat(QStringLiteral("provider=PostgreSQL; server=") + school.server()->asUser(after));
+            QCOMPARE(RuleStore(*reads).teacherRules(zhou), rules);
+            QCOMPARE(clashes::Clashes(*reads).freeTeachers(3, 5).size(), 1);
         }
-        admin->execute(QStringLiteral("drop owned by %1; drop role %1").arg(role));
+        admin->execute(QStringLiteral("drop owned by %1; drop role %1; drop owned by %2; drop role %2").arg(before, after));
     }
 };
 

@@ -11,6 +11,8 @@
 #include "data/ServerSeat.h"
 #include "data/pg/PgSchema.h"
 #include "domain/ClassArrangement.h"
+#include "planningui/ClassPlanDialog.h"
+#include "planningui/PlanningCommands.h"
 #include "query/TeacherQueryWindow.h"
 #include "shell/Forms.h"
 #include "shell/SeatNotes.h"
@@ -19,9 +21,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -146,6 +150,49 @@ private slots:
         QCOMPARE(w->Combo3[0]->currentText(), QStringLiteral("数学"));
         QCOMPARE(stored(QStringLiteral("select itimew, itimen, csjname from classarray order by id")),
                  (Rows{{1, 1, QStringLiteral("语文")}}));
+    }
+
+    // 课时设置 on a server seat: the plan table made with the office's
+    // consent, the plan saved and read back in the order of the subjects.
+    void aClassPlanIsKeptOnTheServer()
+    {
+        exec(QStringLiteral("insert into trclass (cclasscode, csubject, cteacher) values ('3.2', '数学', '张伟')"));
+        settings(m_server->conninfo());
+        QVERIFY(startUp());
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        auto *w = qobject_cast<arrangement::ArrangementWindow *>(shell::forms().show(QStringLiteral("Form2")));
+        QVERIFY(w);
+        retypeAsUser(w->Combo1[0]->lineEdit(), QStringLiteral("3"));
+        retypeAsUser(w->Combo1[1]->lineEdit(), QStringLiteral("2"));
+        QTest::mouseClick(w->cb[arrangement::ArrangementWindow::View], Qt::LeftButton);
+        planningui::PlanningCommands *planning = planningui::PlanningCommands::of(*w);
+        QVERIFY(planning);
+        const auto openPlan = [&] {
+            QTest::mouseClick(planning->planButton(), Qt::LeftButton);
+            return w->findChild<planningui::ClassPlanDialog *>();
+        };
+        m_ui.reset();
+        m_ui.answerNext(shell::vbYes);
+        planningui::ClassPlanDialog *dialog = openPlan();
+        QVERIFY(dialog);
+        QCOMPARE(m_ui.messages.size(), 1); // the consent to the table
+        QCOMPARE(dialog->LabelSubject[0]->text(), QStringLiteral("语文"));
+        dialog->SpinWeekly[0]->setValue(6);
+        dialog->SpinWeekly[1]->setValue(5);
+        dialog->SpinPerDay[1]->setValue(1);
+        m_ui.reset();
+        QTest::mouseClick(dialog->cmdSave, Qt::LeftButton);
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        QCOMPARE(stored(QStringLiteral("select csjname, nweekly, nperday from classplan where cclasscode = '3.2' order by id")),
+                 (Rows{{QStringLiteral("语文"), 6, 2}, {QStringLiteral("数学"), 5, 1}}));
+        delete dialog;
+
+        dialog = openPlan();
+        QVERIFY(dialog);
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.lastText()));
+        QCOMPARE(dialog->SpinWeekly[0]->value(), 6);
+        QCOMPARE(dialog->SpinWeekly[1]->value(), 5);
+        QCOMPARE(dialog->SpinPerDay[1]->value(), 1);
     }
 
     // A server that stops answering: 查看 gives up after the program's

@@ -1,11 +1,12 @@
 // Prepares a PostgreSQL database for a school.
 //
 //   tarnwell-pgadmin create "CONNINFO"               the six tables in an empty database (and the
-//                                                    school calendar's and the covers', as update)
-//   tarnwell-pgadmin look-only-role "CONNINFO" ROLE  a role that may read the school (its calendar and
-//                                                    covers too), not change it
+//                                                    added tables, as update)
+//   tarnwell-pgadmin look-only-role "CONNINFO" ROLE  a role that may read the school (its plans, rules,
+//                                                    locks, calendar and covers too), not change it
 //   tarnwell-pgadmin update "CONNINFO"               a school made by an older version brought up to date,
-//                                                    the calendar's and the covers' tables added
+//                                                    the class plans', rules', locks', calendar's and
+//                                                    covers' tables added
 //   tarnwell-pgadmin check "CONNINFO"                what a seat would be told at start-up
 //
 // CONNINFO is a libpq connection description ("host=... dbname=... user=..."
@@ -17,6 +18,9 @@
 #include "data/pg/PgEngine.h"
 #include "data/pg/PgSchema.h"
 #include "data/pg/PgSession.h"
+#include "planning/ClassPlanStore.h"
+#include "planning/LessonLockStore.h"
+#include "planning/RuleStore.h"
 
 #include <QCoreApplication>
 
@@ -47,13 +51,16 @@ void tellLeftToSuperuser(const QStringList &left)
         std::printf("still to do %s\n", qPrintable(step));
 }
 
-// The school calendar's and the covers' tables, as a seat adds them with
-// the office's consent; those there already stay as they are.
+// The tables the office may add, as a seat adds them with its consent;
+// those there already stay as they are.
 void addCalendarAndCoverTables(const QString &conninfo)
 {
     pg::installServerEngine();
     db::Connection connection;
     connection.Open(QStringLiteral("provider=PostgreSQL; server=") + conninfo);
+    planning::ClassPlanStore(connection).createTable();
+    planning::LessonLockStore(connection).createTable();
+    planning::RuleStore(connection).createTables();
     cover::CoverStore(connection).createTables();
 }
 

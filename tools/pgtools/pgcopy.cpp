@@ -3,8 +3,9 @@
 //   tarnwell-pgcopy to-server FOLDER CONNINFO   FOLDER/dataUse.mdb into an empty server database
 //   tarnwell-pgcopy to-file CONNINFO FOLDER     the server's school into FOLDER/dataUse.mdb (a backup)
 //
-// All six tables, rows in order, checked after the copy by row counts and
-// checksums; a target that holds any row is refused. Ctrl+C cancels and
+// All six tables and every table the office added (class plans, rules,
+// locks, calendar, covers), rows in order, checked after the copy by row
+// counts and checksums; a target that holds any row is refused. Ctrl+C cancels and
 // leaves the target as it was.
 
 #include "data/pg/DatabaseSettings.h"
@@ -35,16 +36,16 @@ int fail(const QString &message)
 
 bool progress(const QString &table, qint64 rows)
 {
-    std::fprintf(stderr, "  %-10s %lld rows\n", qPrintable(table), static_cast<long long>(rows));
+    std::fprintf(stderr, "  %-12s %lld rows\n", qPrintable(table), static_cast<long long>(rows));
     return !cancelled;
 }
 
 void print(const pg::CopyReport &report)
 {
     for (const pg::TableTally &t : report.tables)
-        std::printf("%-10s %6lld rows  sha256 %s\n", qPrintable(t.table), static_cast<long long>(t.rows),
+        std::printf("%-12s %6lld rows  sha256 %s\n", qPrintable(t.table), static_cast<long long>(t.rows),
                     t.checksum.constData());
-    std::printf("school     sha256 %s\nverified\n", report.checksum.constData());
+    std::printf("school       sha256 %s\nverified\n", report.checksum.constData());
 }
 
 } // namespace

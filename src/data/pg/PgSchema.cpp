@@ -1,6 +1,7 @@
 #include "data/pg/PgSchema.h"
 
 #include "ServerSchemaText.h"
+#include "data/AddedTables.h"
 #include "data/Schema.h"
 #include "data/pg/PgSession.h"
 
@@ -86,6 +87,22 @@ QStringList secureSchool(PgSession &session)
     return {QStringLiteral("as the server's superuser, in this database: %1").arg(largeObjects)};
 }
 
+// Added tables an older version made on a server without the column that
+// keeps their rows' order, which the program's statements read them by
+// (its rowid is id there): the column is added, numbering the rows as
+// they lie.
+void addRowOrder(PgSession &session)
+{
+    for (const db::AddedTable &added : db::addedTables()) {
+        if (added.order != db::AddedTable::Order::Stored)
+            continue;
+        const QStringList columns = session.columnsOf(added.name());
+        if (!columns.isEmpty() && !columns.contains(QStringLiteral("id"), Qt::CaseInsensitive))
+            session.execute(QStringLiteral("alter table %1 add column id bigint generated always as identity primary key")
+                                .arg(added.name()));
+    }
+}
+
 } // namespace
 
 QString serverSchemaSql()
@@ -150,6 +167,7 @@ QStringList updateServerSchema(PgSession &session)
     session.begin();
     try {
         const QStringList left = secureSchool(session);
+        addRowOrder(session);
         session.commit();
         return left;
     } catch (...) {
@@ -208,9 +226,11 @@ QStringList createLookOnlyRole(PgSession &session, const QString &role)
         session.execute(QStringLiteral("grant connect on database %1 to %2").arg(database, who));
         session.execute(QStringLiteral("grant usage on schema public to %1").arg(who));
         session.execute(QStringLiteral("grant select on %1 to %2").arg(list, who));
-        // The school calendar's and the covers' tables, where the school has
-        // them: a look-only seat reads the cover sheet too.
-        for (const QString table : {"calterm", "calbell", "calday", "coverabsence", "coverassign"}) {
+        // The tables the office added, where the school has them: a
+        // look-only seat reads the plans, rules, locks, calendar and cover
+        // sheet too.
+        for (const db::AddedTable &added : db::addedTables()) {
+            const QString &table = added.name();
             if (!session.columnsOf(table).isEmpty()) {
                 session.execute(QStringLiteral("revoke all on %1 from %2").arg(table, who));
                 session.execute(QStringLiteral("grant select on %1 to %2").arg(table, who));

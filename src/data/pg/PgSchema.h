@@ -25,7 +25,8 @@ QStringList createServerSchema(PgSession &session);
 
 // Brings a school made by an older version up to date: the save lock
 // table, the report work tables for look-only seats, temporary tables and
-// large objects taken from PUBLIC; the tables and rows stay as they are.
+// large objects taken from PUBLIC; an added table made without the column
+// that keeps its rows' order gets it; the tables and rows stay as they are.
 // Returns what is left to the superuser. Throws PgError.
 QStringList updateServerSchema(PgSession &session);
 // False for a school that still needs that update.
@@ -43,8 +44,8 @@ QStringList textsNowKeptApart(PgSession &session);
 void verifyServerSchema(PgSession &session);
 
 // Makes a role that may log in and read the school but change nothing
-// (or gives an existing role exactly that); it reads the school calendar's
-// and the covers' tables as well where they are there. It has no password: the
+// (or gives an existing role exactly that); it reads every table the office
+// added (db::addedTables()) as well where they are there. It has no password: the
 // administrator sets one (\password in psql) or lets it in by pg_hba.conf.
 // Brings the school up to date first (updateServerSchema) and returns
 // what it leaves to the superuser. Throws PgError.

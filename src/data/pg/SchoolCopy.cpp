@@ -1,5 +1,6 @@
 #include "data/pg/SchoolCopy.h"
 
+#include "data/AddedTables.h"
 #include "data/AppFolder.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
@@ -20,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -28,38 +30,40 @@ namespace pg {
 namespace {
 
 using Row = QVariantList;
+using Refuse = std::function<PgError(const QString &)>;
 
-// Integer columns hold whole numbers in both engines; everything else is text.
-bool isIntegerColumn(const QString &column)
+// One table a copy carries: one of the six, or one the office added.
+struct CopyTable
 {
-    static const QSet<QString> integers = {QStringLiteral("itimew"), QStringLiteral("itimen")};
-    return integers.contains(column.toLower());
-}
+    db::TableShape shape;
+    const db::AddedTable *added = nullptr;
+
+    bool sortedByContents() const { return added && added->order == db::AddedTable::Order::None; }
+    bool isInteger(const QString &column) const
+    {
+        // Of the six, only the periods are whole numbers in both engines.
+        static const QSet<QString> periods = {QStringLiteral("itimew"), QStringLiteral("itimen")};
+        return added ? added->isInteger(column) : periods.contains(column.toLower());
+    }
+};
 
 // Each value spelt out with its kind and length, so that no two different
 // rows hash alike ("a" + "bc" against "ab" + "c"; NULL against "").
-void addRow(QCryptographicHash &hash, const db::TableShape &shape, const Row &row)
+QByteArray encodeRow(const CopyTable &table, const Row &row)
 {
+    QByteArray bytes;
     for (qsizetype i = 0; i < row.size(); ++i) {
         const QVariant &v = row.at(i);
-        QByteArray bytes;
         if (!v.isValid() || v.isNull())
-            bytes = "N;";
-        else if (isIntegerColumn(shape.columns.at(i)))
-            bytes = "I" + QByteArray::number(v.toLongLong()) + ";";
+            bytes += "N;";
+        else if (table.isInteger(table.shape.columns.at(i)))
+            bytes += "I" + QByteArray::number(v.toLongLong()) + ";";
         else {
             const QByteArray text = v.toString().toUtf8();
-            bytes = "T" + QByteArray::number(text.size()) + ":" + text + ";";
+            bytes += "T" + QByteArray::number(text.size()) + ":" + text + ";";
         }
-        hash.addData(bytes);
     }
-    hash.addData("\n");
-}
-
-QString selectSql(const db::TableShape &shape, bool server)
-{
-    return QStringLiteral("select %1 from %2 order by %3")
-        .arg(shape.columns.join(QStringLiteral(", ")), shape.name, server ? QStringLiteral("id") : QStringLiteral("rowid"));
+    return bytes + "\n";
 }
 
 QString insertSql(const db::TableShape &shape)
@@ -74,19 +78,44 @@ class Side
 {
 public:
     virtual ~Side() = default;
-    virtual QList<Row> rows(const db::TableShape &shape) = 0;
+    virtual QList<Row> rows(const CopyTable &table) = 0;
     virtual void insert(const db::TableShape &shape, const Row &row) = 0;
     virtual qint64 count(const QString &table) = 0;
     virtual QString name() const = 0;
+    virtual QStringList columnsOf(const QString &table) = 0;
+    // Makes an added table where the side has none; a refusal names it.
+    virtual void create(const db::AddedTable &table, const Refuse &refuse) = 0;
+    // After the rows of a table were put in with their own keys.
+    virtual void afterInsert(const CopyTable &) {}
+
+    bool has(const QString &table) { return !columnsOf(table).isEmpty(); }
 };
+
+QString selectSql(const CopyTable &table, const QString &order)
+{
+    QString sql = QStringLiteral("select %1 from %2").arg(table.shape.columns.join(QStringLiteral(", ")), table.shape.name);
+    if (!order.isEmpty())
+        sql += QStringLiteral(" order by ") + order;
+    return sql;
+}
 
 class ServerSide : public Side
 {
 public:
     explicit ServerSide(PgSession &s) : m_s(s) {}
-    QList<Row> rows(const db::TableShape &shape) override
+    QList<Row> rows(const CopyTable &table) override
     {
-        PgQuery &q = m_s.run(selectSql(shape, true));
+        QString order;
+        if (!table.added || table.added->order == db::AddedTable::Order::Stored)
+            order = QStringLiteral("id");
+        else if (table.added->order == db::AddedTable::Order::Key)
+            order = table.shape.columns.first();
+        if (table.added && order == QLatin1String("id") && !columnsOf(table.shape.name).contains(order))
+            throw PgError(Failure::CopyRefused,
+                          QStringLiteral("服务器上的表 %1 没有记下行的次序（缺少 id 列）：请先运行 tarnwell-pgadmin update。")
+                              .arg(table.shape.name),
+                          m_s.location());
+        PgQuery &q = m_s.run(selectSql(table, order));
         QList<Row> out;
         out.reserve(q.rowCount());
         while (q.next()) {
@@ -98,7 +127,7 @@ public:
         q.finish();
         return out;
     }
-    void insert(const db::TableShape &shape, const Row &row) override { m_s.run(insertSql(shape), row); }
+    void insert(const db::TableShape &shape, const Row &row) override { m_s.run(insertSql(shape), row).finish(); }
     qint64 count(const QString &table) override
     {
         PgQuery &q = m_s.run(QStringLiteral("select count(*) from %1").arg(table));
@@ -108,6 +137,30 @@ public:
         return n;
     }
     QString name() const override { return m_s.location(); }
+    QStringList columnsOf(const QString &table) override { return m_s.columnsOf(table); }
+    void create(const db::AddedTable &table, const Refuse &refuse) override
+    {
+        PgQuery &q = m_s.run(QStringLiteral("select has_schema_privilege('public', 'create')"));
+        const bool may = q.next() && q.value(0).toBool();
+        q.finish();
+        if (!may)
+            throw refuse(QStringLiteral("服务器上没有表 %1，用户 %2 不能建表：请由管理员运行 tarnwell-pgadmin update 后再试。")
+                             .arg(table.name(), m_s.user()));
+        // Said through the server's dialect, as a seat makes it with consent.
+        for (const QString &statement : table.createStatements(true))
+            m_s.run(statement).finish();
+    }
+    void afterInsert(const CopyTable &table) override
+    {
+        // Rows put in with their own numbers leave the server's numbering
+        // behind; the next one recorded takes the number after the highest.
+        if (!table.added || table.added->order != db::AddedTable::Order::Key)
+            return;
+        const QString key = table.shape.columns.first();
+        m_s.execute(QStringLiteral("select setval(pg_get_serial_sequence('%1', '%2'), greatest(coalesce(max(%2), 0), 1), "
+                                   "max(%2) is not null) from %1")
+                        .arg(table.shape.name, key));
+    }
 
 private:
     PgSession &m_s;
@@ -117,9 +170,14 @@ class FileSide : public Side
 {
 public:
     explicit FileSide(db::Connection &c) : m_c(c) {}
-    QList<Row> rows(const db::TableShape &shape) override
+    QList<Row> rows(const CopyTable &table) override
     {
-        db::Recordset rs = m_c.Execute(selectSql(shape, false));
+        QString order = QStringLiteral("rowid");
+        if (table.added && table.added->order == db::AddedTable::Order::Key)
+            order = table.shape.columns.first();
+        else if (table.sortedByContents())
+            order.clear();
+        db::Recordset rs = m_c.Execute(selectSql(table, order));
         QList<Row> out;
         out.reserve(rs.RecordCount());
         for (; !rs.eof(); rs.MoveNext()) {
@@ -140,56 +198,110 @@ public:
         return n;
     }
     QString name() const override { return m_c.filePath(); }
+    QStringList columnsOf(const QString &table) override { return m_c.session().columnsOf(table); }
+    void create(const db::AddedTable &table, const Refuse &) override
+    {
+        for (const QString &statement : table.createStatements(false))
+            m_c.Execute(statement);
+    }
 
 private:
     db::Connection &m_c;
 };
 
-CopyReport tally(Side &side)
+// The six, and every added table the side holds.
+QList<CopyTable> tablesOn(Side &side)
+{
+    QList<CopyTable> tables;
+    for (const db::TableShape &shape : db::expectedTables())
+        tables << CopyTable{shape, nullptr};
+    for (const db::AddedTable &added : db::addedTables()) {
+        if (side.has(added.name()))
+            tables << CopyTable{added.shape, &added};
+    }
+    return tables;
+}
+
+CopyReport tally(Side &side, const QList<CopyTable> &tables)
 {
     CopyReport report;
     QCryptographicHash all(QCryptographicHash::Sha256);
-    for (const db::TableShape &shape : db::expectedTables()) {
+    for (const CopyTable &table : tables) {
+        QList<QByteArray> encoded;
+        for (const Row &row : side.rows(table))
+            encoded << encodeRow(table, row);
+        // Rows without a kept order compare as a set, in either engine.
+        if (table.sortedByContents())
+            std::sort(encoded.begin(), encoded.end());
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        const QList<Row> rows = side.rows(shape);
-        for (const Row &row : rows)
-            addRow(hash, shape, row);
-        TableTally t{shape.name, rows.size(), hash.result().toHex()};
-        all.addData(shape.name.toUtf8() + " " + QByteArray::number(t.rows) + " " + t.checksum + "\n");
+        for (const QByteArray &row : std::as_const(encoded))
+            hash.addData(row);
+        TableTally t{table.shape.name, encoded.size(), hash.result().toHex()};
+        // An added table that is there but empty holds nothing of the
+        // school: the school is the same with it or without it.
+        if (!table.added || t.rows > 0)
+            all.addData(table.shape.name.toUtf8() + " " + QByteArray::number(t.rows) + " " + t.checksum + "\n");
         report.tables << t;
     }
     report.checksum = all.result().toHex();
     return report;
 }
 
+CopyReport tally(Side &side)
+{
+    return tally(side, tablesOn(side));
+}
+
 // A target that holds any row is never written over.
-void refuseOccupied(Side &target, const std::function<PgError(const QString &)> &refuse)
+void refuseOccupied(Side &target, const Refuse &refuse)
 {
     QStringList occupied;
-    for (const db::TableShape &shape : db::expectedTables()) {
-        if (target.count(shape.name) > 0)
-            occupied << shape.name;
+    for (const CopyTable &table : tablesOn(target)) {
+        if (target.count(table.shape.name) > 0)
+            occupied << table.shape.name;
     }
     if (!occupied.isEmpty())
         throw refuse(QStringLiteral("目标 %1 不是空的（%2 中已有数据），不会覆盖。")
                          .arg(target.name(), occupied.join(QStringLiteral(", "))));
 }
 
+// An added table's columns as this program knows them, in order at its start.
+void checkColumns(Side &side, const CopyTable &table, const Refuse &refuse)
+{
+    const QStringList actual = side.columnsOf(table.shape.name);
+    for (qsizetype i = 0; i < table.shape.columns.size(); ++i) {
+        if (i >= actual.size() || actual.at(i).compare(table.shape.columns.at(i), Qt::CaseInsensitive) != 0)
+            throw refuse(QStringLiteral("%1 的表 %2 与本程序的不同（第 %3 列应为 %4），没有复制。")
+                             .arg(side.name(), table.shape.name)
+                             .arg(i + 1)
+                             .arg(table.shape.columns.at(i)));
+    }
+}
+
 // Fills target from source; the caller holds the target's transaction.
-CopyReport copyRows(Side &source, Side &target, const CopyProgress &progress,
-                    const std::function<PgError(const QString &)> &refuse)
+CopyReport copyRows(Side &source, Side &target, const CopyProgress &progress, const Refuse &refuse)
 {
     refuseOccupied(target, refuse);
 
-    const CopyReport before = tally(source);
-    for (const db::TableShape &shape : db::expectedTables()) {
-        const QList<Row> rows = source.rows(shape);
+    const QList<CopyTable> tables = tablesOn(source);
+    for (const CopyTable &table : tables) {
+        if (!table.added)
+            continue;
+        checkColumns(source, table, refuse);
+        if (!target.has(table.shape.name))
+            target.create(*table.added, refuse);
+        checkColumns(target, table, refuse);
+    }
+    const CopyReport before = tally(source, tables);
+    for (const CopyTable &table : tables) {
+        const QList<Row> rows = source.rows(table);
         for (const Row &row : rows)
-            target.insert(shape, row);
-        if (progress && !progress(shape.name, rows.size()))
+            target.insert(table.shape, row);
+        target.afterInsert(table);
+        if (progress && !progress(table.shape.name, rows.size()))
             throw refuse(QStringLiteral("复制已取消，目标 %1 没有改动。").arg(target.name()));
     }
-    const CopyReport after = tally(target);
+    const CopyReport after = tally(target, tables);
     for (qsizetype i = 0; i < before.tables.size(); ++i) {
         const TableTally &a = before.tables.at(i);
         const TableTally &b = after.tables.at(i);
@@ -201,7 +313,8 @@ CopyReport copyRows(Side &source, Side &target, const CopyProgress &progress,
                              .arg(a.checksum != b.checksum ? QStringLiteral("，内容不同") : QString())
                              .arg(target.name()));
     }
-    return after;
+    // The whole school as the target holds it, added tables it had already included.
+    return tally(target);
 }
 
 // Seats believe a change notice only while its sender is still connected
@@ -372,9 +485,15 @@ CopyReport restoreServerFromFile(PgSession &target, const QString &backupFile, c
     try {
         // No seat writes while the rows are replaced; they read the old
         // school until the commit, and the change triggers tell every seat then.
-        target.execute(QStringLiteral("lock table teacher, subject, trclass, classarray, tempCT, tempTT in exclusive mode"));
-        for (const db::TableShape &shape : db::expectedTables())
-            target.execute(QStringLiteral("delete from %1").arg(shape.name));
+        // The tables the office added are the backup's too: each is emptied
+        // and refilled from the backup, and one the backup does not hold
+        // stays empty (the server's rows of it are in the safety copy).
+        QStringList names;
+        for (const CopyTable &table : tablesOn(server))
+            names << table.shape.name;
+        target.execute(QStringLiteral("lock table %1 in exclusive mode").arg(names.join(QStringLiteral(", "))));
+        for (const QString &name : std::as_const(names))
+            target.execute(QStringLiteral("delete from %1").arg(name));
         const CopyReport report = copyRows(source, server, progress, refuse);
         target.commit();
         file.Close();

@@ -22,15 +22,16 @@ struct TableTally
 struct CopyReport
 {
     QList<TableTally> tables;
-    QByteArray checksum; // over all six tables, hex
+    QByteArray checksum; // over the six tables and every added table with rows, hex
 };
 
 // Called after each table with the table's name and its rows; returning
 // false cancels the copy, which then leaves the target as it was.
 using CopyProgress = std::function<bool(const QString &table, qint64 rows)>;
 
-// Copies a school, all six tables, rows in their stored order, in one
-// transaction on the target; reads the target back inside it and compares
+// Copies a school, the six tables and every table the office added that the
+// source holds (db::addedTables(); made on the target where it has none),
+// rows in their stored order, in one transaction on the target; reads the target back inside it and compares
 // row counts and checksums before committing. Refuses a target that holds
 // any row. Throws db::DbError (PgError for the server side); on any failure,
 // a cancel or a mismatch, the target is left as it was.
@@ -47,9 +48,12 @@ CopyReport copyServerToNewFile(PgSession &source, const QString &path, const Cop
 
 // Replaces the school on the server by the one in a backup file (a database
 // file like dataUse.mdb): the server's school is first written to
-// safetyFile (as copyServerToNewFile), then, in one transaction with the six
-// tables locked against writes, every row is replaced by the backup's, read
-// back and compared before the commit. The server's change triggers tell
+// safetyFile (as copyServerToNewFile), then, in one transaction with the
+// school's tables locked against writes, every row is replaced by the
+// backup's, read back and compared before the commit. An added table the
+// backup holds is made on the server if it has none (refused, naming it,
+// when the role may not make tables); one the backup does not hold is
+// left empty. The server's change triggers tell
 // every seat. On any failure the server is left as it was (safetyFile may
 // stay, a copy of it).
 CopyReport restoreServerFromFile(PgSession &target, const QString &backupFile, const QString &safetyFile,

@@ -1,4 +1,5 @@
 // The entry point of libtarnwell-server.so, the one symbol it exports.
+#include "data/AddedTables.h"
 #include "data/Schema.h"
 #include "data/pg/ChangeWatch.h"
 #include "data/pg/DatabaseSettings.h"
@@ -43,7 +44,8 @@ QObject *watchChanges(const QString &conninfo, QObject *parent, pg::ChangeNote n
 pg::SchoolFileCopy copySchoolToFile(const QString &conninfo, const QString &file, const pg::CopyStep &step)
 {
     pg::SchoolFileCopy result;
-    const int total = int(db::expectedTables().size());
+    // The six and, at most, every table the office may add.
+    const int total = int(db::expectedTables().size() + db::addedTables().size());
     int done = 0;
     try {
         auto session = pg::PgSession::open(conninfo);
@@ -68,7 +70,8 @@ pg::SchoolFileCopy restoreSchoolFromFile(const QString &conninfo, const QString 
                                          const pg::CopyStep &step)
 {
     pg::SchoolFileCopy result;
-    const int total = int(db::expectedTables().size());
+    // The six and, at most, every table the office may add.
+    const int total = int(db::expectedTables().size() + db::addedTables().size());
     int done = 0;
     try {
         bool readOnly = false;
