@@ -138,9 +138,21 @@ void ClashMarks::readRules()
         const planning::RuleStore store(m_connection);
         m_rules = store.allTeacherRules();
         m_blocked = store.blockedGroups();
+        m_taughtElsewhere.clear();
+        if (!m_blocked.isEmpty()) {
+            const QString here = domain::nameKey(m_edit.classCode());
+            const QHash<QString, QList<clashes::Assignment>> all = m_clashes.assignments();
+            for (auto it = all.cbegin(); it != all.cend(); ++it) {
+                for (const clashes::Assignment &a : it.value()) {
+                    if (domain::nameKey(a.classCode) != here)
+                        m_taughtElsewhere[it.key()] << a.subject;
+                }
+            }
+        }
     } catch (const std::exception &) {
         m_rules.clear();
         m_blocked.clear();
+        m_taughtElsewhere.clear();
     }
 }
 
@@ -158,9 +170,10 @@ QString ClashMarks::closedReason(int slot) const
     }
     if (teacher.isEmpty())
         return {};
-    // The subjects the teacher has in this class: a group's blocked slots
-    // keep its teachers free whatever they teach then.
-    QStringList taught;
+    // The subjects the teacher has in this class as shown and in the other
+    // classes as stored: a group's blocked slots keep its teachers free
+    // whatever they teach then.
+    QStringList taught = m_taughtElsewhere.value(domain::nameKey(teacher));
     for (int i = 0; i < m_edit.subjectCount(); ++i) {
         if (domain::nameKey(m_edit.shown(ClassEdit::teacherBox(i))) == domain::nameKey(teacher))
             taught << m_edit.subjects().at(i);

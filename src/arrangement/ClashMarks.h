@@ -83,6 +83,9 @@ private:
     db::Connection &m_connection;
     QHash<QString, planning::TeacherRules> m_rules; // by name key
     QList<planning::BlockedSlots> m_blocked;
+    // Each teacher's subjects in the other classes, by name key, for the
+    // groups' blocked slots (read only when there are groups).
+    QHash<QString, QStringList> m_taughtElsewhere;
     std::array<QString, week::kSlots> m_closed;
     bool m_rulesRead = false;
     QList<QComboBox *> m_teacherBoxes;

@@ -278,6 +278,8 @@ private slots:
     void planDialogOpensTheClassAndGroupRules()
     {
         fixture();
+        // 张三 has 数学 in 3.1, only 语文 here.
+        QVERIFY(m_db->exec(QStringLiteral("insert into trclass values (?, ?, ?)"), {"3.1", kMath, kZhang}));
         {
             db::Connection conn;
             conn.Open(db::windowConnectionString(m_db->folder()));
@@ -325,6 +327,14 @@ private slots:
         QTest::mouseClick(a->cb[ArrangementWindow::Save], Qt::LeftButton);
         QCOMPARE(a->clashMarks()->closedAt(planning::slotOf(3, 5)),
                  QStringLiteral("李四 星期三第5节不上课（数学教研活动）"));
+
+        // The group keeps its teachers free wherever they teach 数学: 张三's
+        // 语文 there is marked too.
+        QTest::mouseClick(a->cb[ArrangementWindow::Modify], Qt::LeftButton);
+        retype(a->Combo3[planning::slotOf(3, 5)], kChinese);
+        QTest::mouseClick(a->cb[ArrangementWindow::Save], Qt::LeftButton);
+        QCOMPARE(a->clashMarks()->closedAt(planning::slotOf(3, 5)),
+                 QStringLiteral("张三 星期三第5节不上课（数学教研活动）"));
     }
 };
 
