@@ -32,6 +32,31 @@ const KnownNames &knownNames()
     return names;
 }
 
+// Where the quoted text opening at i ends (the index of its closing quote,
+// or the end of the statement): a quote doubled stands for itself, and in
+// E'...' a backslash escapes the next character.
+qsizetype closingQuote(const QString &sql, qsizetype i, bool escapes = false)
+{
+    const QChar quote = sql.at(i);
+    const qsizetype n = sql.size();
+    qsizetype j = i + 1;
+    while (j < n) {
+        if (escapes && sql.at(j) == u'\\') {
+            j += 2;
+            continue;
+        }
+        if (sql.at(j) == quote) {
+            if (j + 1 < n && sql.at(j + 1) == quote) {
+                j += 2;
+                continue;
+            }
+            break;
+        }
+        ++j;
+    }
+    return j;
+}
+
 // Applies fn to the stretches of text outside quotes and joins the result.
 template<typename Fn>
 QString outsideQuotes(const QString &sql, Fn fn)
@@ -45,17 +70,7 @@ QString outsideQuotes(const QString &sql, Fn fn)
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             out += fn(plain);
             plain.clear();
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
+            const qsizetype j = closingQuote(sql, i);
             out += sql.mid(i, j - i + 1);
             i = j + 1;
         } else {
@@ -185,22 +200,7 @@ QList<Token> tokenize(const QString &sql)
             const bool escapes = c == u'\'' && !tokens.isEmpty() && tokens.last().end == i
                                  && tokens.last().kind == Token::Word && tokens.last().end - tokens.last().begin == 1
                                  && sql.at(i - 1).toLower() == u'e';
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (escapes && sql.at(j) == u'\\') {
-                    j += 2;
-                    continue;
-                }
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            i = qMin(j + 1, n);
+            i = qMin(closingQuote(sql, i, escapes) + 1, n);
             if (escapes) {
                 tokens.last().end = i;
                 tokens.last().kind = Token::Text;
