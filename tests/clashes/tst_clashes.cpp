@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 using clashes::Clashes;
@@ -499,6 +500,10 @@ private slots:
     // itself by the next window.
     void aFilePutInPlaceIsReadAnew()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the file's identity on Windows is only that it exists, so a file put in place is noticed by its header "
+              "alone; Windows does not let a file the program has open be replaced");
+#endif
         fillSampleSchool(m_db->folder());
         {
             Clashes clashes = open();
@@ -510,9 +515,9 @@ private slots:
         m_connection->Close();
         m_db->closeConnection();
         other.closeConnection();
-        // Windows renames over no file, so the old one goes first there too.
-        QVERIFY(QFile::remove(m_db->filePath()));
-        QVERIFY(QFile::rename(other.filePath(), m_db->filePath()));
+        QVERIFY(std::rename(QFile::encodeName(other.filePath()).constData(),
+                            QFile::encodeName(m_db->filePath()).constData())
+                == 0);
         Clashes clashes = open();
         QCOMPARE(describeClashes(clashes.schoolClashes()), QStringList{"Li|5|2|3.1 Art,3.2 Art"});
         QCOMPARE(describeFree(clashes.freeTeachers(5, 2)), QStringList{"Wang 0 1"});

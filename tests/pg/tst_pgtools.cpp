@@ -170,10 +170,17 @@ private slots:
         const QStringList lines = odd.out.trimmed().split(QRegularExpression(QStringLiteral("\r?\n")));
         QCOMPARE(lines.size(), 6);
         QCOMPARE(lines.at(0), QStringLiteral("ok"));
-        QCOMPARE(lines.mid(2), (QStringList{QStringLiteral("  class \"1.1\" and \"１.１\""),
-                                            QStringLiteral("  subject \"数学\" and \"数学\u200B\""),
-                                            QStringLiteral("  teacher \"ÉMILE\" and \"émile\""),
-                                            QStringLiteral("  teacher \"Émile\" and \"émile\"")}));
+        QStringList named{QStringLiteral("  class \"1.1\" and \"１.１\""),
+                          QStringLiteral("  subject \"数学\" and \"数学\u200B\""),
+                          QStringLiteral("  teacher \"ÉMILE\" and \"émile\""),
+                          QStringLiteral("  teacher \"Émile\" and \"émile\"")};
+#ifdef Q_OS_WIN
+        // The console's code page has no zero-width space: the tool writes
+        // what that code page makes of the names.
+        for (QString &line : named)
+            line = QString::fromLocal8Bit(line.toLocal8Bit());
+#endif
+        QCOMPARE(lines.mid(2), named);
     }
 
     void createRefusesPartOfASchool()
