@@ -523,13 +523,7 @@ RulesDialog *ClassPlanDialog::openRules()
                       shell::MsgIcon::Warning, QStringLiteral("排课规则"));
         return nullptr;
     }
-    auto *dialog = new RulesDialog(m_connection, staff, m_subjects, m_classCode, teacher, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-    // The keys go to the rules, not to the window under them.
-    dialog->raise();
-    dialog->activateWindow();
-    return dialog;
+    return RulesDialog::openOver(this, m_connection, staff, m_subjects, m_classCode, teacher);
 }
 
 } // namespace planningui

@@ -228,6 +228,17 @@ RulesDialog::RulesDialog(db::Connection &connection, const QStringList &staff, c
     fillGroups({});
 }
 
+RulesDialog *RulesDialog::openOver(QWidget *parent, db::Connection &connection, const QStringList &staff,
+                                   const QStringList &subjects, const QString &classCode, const QString &teacher)
+{
+    auto *dialog = new RulesDialog(connection, staff, subjects, classCode, teacher, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
 RulesDialog::~RulesDialog() = default;
 
 void RulesDialog::showEvent(QShowEvent *event)

@@ -42,6 +42,11 @@ public:
                 const QString &classCode, const QString &teacher, QWidget *parent = nullptr);
     ~RulesDialog() override;
 
+    // Made, shown and brought to the front over its parent, gone when closed:
+    // the keys go to the rules, not to the window under them.
+    static RulesDialog *openOver(QWidget *parent, db::Connection &connection, const QStringList &staff,
+                                 const QStringList &subjects, const QString &classCode, const QString &teacher);
+
     // Asks once, before the first rule, to add the tables; false when the
     // office said No or they could not be made (and said why).
     static bool ensureTables(QWidget *parent, db::Connection &connection);

@@ -45,13 +45,7 @@ RulesDialog *TeacherRulesCommand::open()
                       shell::MsgIcon::Warning, QStringLiteral("排课规则"));
         return nullptr;
     }
-    auto *dialog = new RulesDialog(m_connection, staff, subjects, {}, m_window.boxText(0).trimmed(), &m_window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-    // The keys go to the rules, not to the window under them.
-    dialog->raise();
-    dialog->activateWindow();
-    return dialog;
+    return RulesDialog::openOver(&m_window, m_connection, staff, subjects, {}, m_window.boxText(0).trimmed());
 }
 
 } // namespace planningui
