@@ -50,8 +50,8 @@ QString nameKey(const QString &name);
 // the compatibility forms an input method types (full-width digits and
 // letters, a full-width full stop) folded to their plain ones (NFKC),
 // invisible format characters removed, surrounding blanks trimmed.
-// "３．２\u200B " is "3.2". Every place that takes a new name or code
-// stores it so; a name already stored is never rewritten.
+// "３．２\u200B " is "3.2". Every place that takes a new class code, and
+// the staff import, store it so; a name already stored is never rewritten.
 QString normalizedCode(const QString &code);
 
 // The one order of classes in every list: a code "grade.class" whose two

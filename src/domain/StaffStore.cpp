@@ -3,7 +3,6 @@
 #include "data/Connection.h"
 #include "data/Engine.h"
 #include "data/Transaction.h"
-#include "domain/School.h"
 
 namespace domain {
 
@@ -23,20 +22,6 @@ void setFields(db::Recordset &rows, const StaffStore::Fields &fields)
 {
     for (int k = 0; k < int(fields.size()); ++k)
         rows.setValue(k, fields[k]);
-}
-
-// The name as the office means it (normalizedCode), unless it is the name
-// already stored, which stays exactly as it is, or nothing would be left of
-// it (a name of invisible marks is kept as typed, never made empty).
-StaffStore::Fields entered(StaffStore::Fields fields, const QString &stored = QString())
-{
-    if (fields[0].typeId() == QMetaType::QString) {
-        const QString name = fields[0].toString();
-        const QString meant = normalizedCode(name);
-        if ((stored.isNull() || name != stored) && !meant.isEmpty())
-            fields[0] = meant;
-    }
-    return fields;
 }
 
 } // namespace
@@ -76,13 +61,7 @@ std::optional<std::array<QString, 3>> StaffStore::lookup(const QString &name) co
 {
     db::Recordset found;
     try {
-        // The name as given first, so that a name stored oddly is found as
-        // it is stored; then as a typed name is stored (normalizedCode), so
-        // that what was typed finds the teacher it added.
         found.Open(kTeachersByName, m_connection, db::CursorType::Static, db::LockType::Unspecified, {name});
-        const QString normal = normalizedCode(name);
-        if (found.RecordCount() == 0 && normal != name && !normal.isEmpty())
-            found.Open(kTeachersByName, m_connection, db::CursorType::Static, db::LockType::Unspecified, {normal});
         if (found.RecordCount() == 0)
             return std::nullopt;
         found.MoveFirst();
@@ -99,7 +78,7 @@ void StaffStore::add(db::Recordset &rows, const Fields &fields) const
 {
     if (!rows.editPending())
         rows.AddNew();
-    setFields(rows, entered(fields));
+    setFields(rows, fields);
     db::Transaction transaction(m_connection);
     m_connection.session().lockUnit(kUnit);
     rows.Update();
@@ -110,11 +89,9 @@ void StaffStore::changeSave(db::Recordset &rows, int index, const Fields &fields
 {
     bool rowsTouched = false;
     try {
-        moveTo(rows, index);
-        const QString stored = rows.hasCurrentRecord() ? rows.text(0) : QString();
         db::Transaction transaction(m_connection);
         rows.AddNew();
-        setFields(rows, entered(fields, stored));
+        setFields(rows, fields);
         rows.Update();
         rowsTouched = true;
         moveTo(rows, index);

@@ -34,21 +34,18 @@ public:
     void openRows(db::Recordset &rows) const;
 
     // The first teacher of that name in table order (compared without
-    // regard to case): the name as given, else as normalizedCode takes it;
-    // its fields as texts. A lookup that cannot run finds
+    // regard to case), its fields as texts. A lookup that cannot run finds
     // nothing, like one that finds nothing.
     std::optional<std::array<QString, 3>> lookup(const QString &name) const;
 
     // Writes a new teacher at the end of the rows and the table (the edit
-    // already begun with AddNew, or a new one), under the staff's lock; the
-    // name as normalizedCode takes it.
+    // already begun with AddNew, or a new one), under the staff's lock.
     // Throws db::DbError.
     void add(db::Recordset &rows, const Fields &fields) const;
 
     // Saves a change to the teacher at row index: the changed teacher is
     // written as a new row at the end and the old row goes, both or neither,
-    // so a failure never leaves the teacher twice. A changed name is stored
-    // as normalizedCode takes it; an unchanged one stays as it was. Afterwards the new row is
+    // so a failure never leaves the teacher twice. Afterwards the new row is
     // current. On failure the rows are read again with row index current,
     // and the DbError is thrown on.
     void changeSave(db::Recordset &rows, int index, const Fields &fields) const;

@@ -2,7 +2,6 @@
 
 #include "data/Connection.h"
 #include "data/Transaction.h"
-#include "domain/School.h"
 
 namespace domain {
 
@@ -61,19 +60,6 @@ void SubjectList::checkUnchanged()
 
 void SubjectList::save(const QStringList &names)
 {
-    // A name the list already holds stays exactly as stored (the classes'
-    // rows name it so); a new one is taken as the office means it.
-    QStringList kept;
-    if (m_rows.isOpen() && m_rows.RecordCount() > 0) {
-        for (m_rows.MoveFirst(); !m_rows.eof(); m_rows.MoveNext())
-            kept << m_rows.text(kNameField);
-    }
-    QStringList entered;
-    for (const QString &name : names) {
-        const QString meant = normalizedCode(name);
-        entered << (kept.contains(name) || meant.isEmpty() ? name : meant);
-    }
-
     Step step = Step::Begin;
     int index = -1;
     try {
@@ -87,9 +73,9 @@ void SubjectList::save(const QStringList &names)
         step = Step::Reopen;
         read();
         step = Step::Write;
-        for (index = 0; index < entered.size(); ++index) {
+        for (index = 0; index < names.size(); ++index) {
             m_rows.AddNew();
-            m_rows.setValue(kNameField, entered.at(index));
+            m_rows.setValue(kNameField, names.at(index));
             m_rows.Update();
         }
         step = Step::Commit;

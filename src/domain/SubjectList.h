@@ -44,8 +44,7 @@ public:
     // null reads as empty). Empty when the rows are not open.
     QStringList names(int limit);
 
-    // Replaces the list by names, in order, as one transaction (a name not
-    // in the list as read is stored as normalizedCode takes it): a failure
+    // Replaces the list by names, in order, as one transaction: a failure
     // anywhere leaves the previous list whole and the kept rows read again
     // from the table. When the stored list is no longer the one last read
     // (another seat saved it since), nothing is written: SaveFailure at

@@ -120,9 +120,11 @@ private slots:
         QTest::newRow("class typed zero-width") << "class" << "1.1" << "1.1\u200B" << true;
         QTest::newRow("class typed with a blank") << "class" << "1.1" << "1.1 " << true;
         QTest::newRow("class ascii case") << "class" << "3.A" << "3.a" << true;
-        QTest::newRow("teacher typed with blanks") << "teacher" << "Zhou" << "\u3000zhou " << true;
-        QTest::newRow("teacher typed zero-width") << "teacher" << kZhou << kZhou + u'\u200B' << true;
-        QTest::newRow("teacher typed full-width") << "teacher" << "Zhou" << "ｚｈｏｕ" << true;
+        // 教员入库's 查询 takes the name exactly as typed.
+        QTest::newRow("teacher typed with blanks") << "teacher" << "Zhou" << "\u3000zhou " << false;
+        QTest::newRow("teacher typed zero-width") << "teacher" << kZhou << kZhou + u'\u200B' << false;
+        QTest::newRow("teacher typed full-width") << "teacher" << "Zhou" << "ｚｈｏｕ" << false;
+        QTest::newRow("teacher ascii case") << "teacher" << "Zhou" << "ZHOU" << true;
         QTest::newRow("teacher stored odd, asked so") << "teacher" << kZhou + u'\u200B' << kZhou + u'\u200B' << true;
         QTest::newRow("subject ascii case") << "subject" << "Math" << "MATH" << true;
         // Stored oddly, or apart only beyond A-Z: two names, as in the file.
@@ -167,40 +169,29 @@ private slots:
         QVERIFY(domain::nameKey(QStringLiteral("Ä.1")) != domain::nameKey(QStringLiteral("ä.1")));
     }
 
-    // A new teacher or subject is stored as meant; one already stored, and
-    // saved again unchanged, stays exactly as it was.
-    void namesTakenAsMeantOnEntry_data() { seattest::engines(); }
-    void namesTakenAsMeantOnEntry()
+    // 教员入库 keeps a name as typed and the subject list a subject as its
+    // window trimmed it, as they always did, on both engines; the staff import takes the names of
+    // its file as meant, and a name on the list typed oddly for the one there.
+    void namesOnEntry_data() { seattest::engines(); }
+    void namesOnEntry()
     {
         QFETCH(QString, engine);
         School school(engine);
-        const QString odd = kZhou + u'\u200B';
-        school.exec(QStringLiteral("insert into teacher (cTrName) values (?)"), {odd});
-        school.exec(QStringLiteral("insert into subject (csjname) values (?)"), {kMath + u'\u200B'});
         auto seat = school.seat();
-
         const domain::StaffStore staff(*seat);
         db::Recordset rows;
         staff.openRows(rows);
-        staff.add(rows, {QStringLiteral("\u3000Ｌｉ Hua\u200B "), QStringLiteral("40"), QVariant()});
-        staff.openRows(rows);
-        staff.changeSave(rows, 0, {odd, QStringLiteral("41"), QVariant()});
-        QCOMPARE(column(school, QStringLiteral("select cTrName from teacher order by rowid")),
-                 (QStringList{QStringLiteral("Li Hua"), odd}));
-        staff.openRows(rows);
-        staff.changeSave(rows, 1, {odd + u' ', QStringLiteral("41"), QVariant()});
-        QCOMPARE(column(school, QStringLiteral("select cTrName from teacher order by rowid")),
-                 (QStringList{QStringLiteral("Li Hua"), kZhou}));
+        const QString typed = QStringLiteral("\u3000Ｌｉ Hua\u200B ");
+        staff.add(rows, {typed, QStringLiteral("40"), QVariant()});
+        QCOMPARE(column(school, QStringLiteral("select cTrName from teacher order by rowid")), QStringList{typed});
 
         domain::SubjectList subjects(*seat);
         subjects.read();
-        // A name of invisible marks alone is kept as typed, never made empty.
-        subjects.save({kMath + u'\u200B', QStringLiteral("Ｐｅ "), QStringLiteral("\uFEFF语文"), QStringLiteral("\u200B")});
+        subjects.save({kMath + u'\u200B', QStringLiteral("Ｐｅ")});
         QCOMPARE(column(school, QStringLiteral("select csjname from subject order by rowid")),
-                 (QStringList{kMath + u'\u200B', QStringLiteral("Pe"), QStringLiteral("语文"), QStringLiteral("\u200B")}));
+                 (QStringList{kMath + u'\u200B', QStringLiteral("Ｐｅ")}));
 
-        // The staff import stores the names of its file as meant, and takes a
-        // name on the list typed oddly for the one already there.
+        school.exec(QStringLiteral("insert into teacher (cTrName) values ('Li Hua')"));
         const staffimport::Preview preview = staffimport::previewBytes(
             QStringLiteral("Ｗａｎｇ\u200B,30,\nli hua ,31,\n").toUtf8(), domain::StaffStore(*seat).names());
         QCOMPARE(preview.rows.size(), 2);

@@ -3,7 +3,6 @@
 #include "HostileText.h"
 #include "TestMain.h"
 
-#include "domain/School.h"
 #include "shell/Forms.h"
 #include "shell/MainMenuWindow.h"
 #include "shell/ShellWindows.h"
@@ -543,11 +542,9 @@ private slots:
         QCOMPARE(boxTexts(w), typed);
         QTest::mouseClick(w->cn[1], Qt::LeftButton);
 
-        // Each box gives one subject, as the office means it (trimmed, no
-        // invisible marks: domain::normalizedCode); a box of blanks gives none.
-        const QStringList expected = trimmed.isEmpty() ? QStringList()
-                                                       : QStringList(SubjectListWindow::kBoxCount,
-                                                                     domain::normalizedCode(trimmed));
+        // Each box gives one subject, trimmed; a box of blanks gives none.
+        const QStringList expected =
+            trimmed.isEmpty() ? QStringList() : QStringList(SubjectListWindow::kBoxCount, trimmed);
         QVERIFY(m_ui.messages.isEmpty());
         QCOMPARE(storedSubjects(), expected);
         QCOMPARE(boxTexts(w), typed);

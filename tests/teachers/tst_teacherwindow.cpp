@@ -4,7 +4,6 @@
 #include "TestMain.h"
 
 #include "data/AppFolder.h"
-#include "domain/School.h"
 #include "shell/Forms.h"
 #include "teachers/DetailsBox.h"
 #include "teachers/TeacherRecordWindow.h"
@@ -516,9 +515,7 @@ private slots:
         QTest::newRow("name of spaces") << QStringList{"   ", "30", "x"} << QStringList{};
         QTest::newRow("age of spaces") << QStringList{"张三", "   ", ""} << QStringList{"张三", "<null>", "<null>"};
         QTest::newRow("leading space kept") << QStringList{"张三", " 30", ""} << QStringList{"张三", " 30", "<null>"};
-        // The name as the office means it (trimmed, no invisible marks); the
-        // other texts as typed.
-        QTest::newRow("name as meant") << QStringList{" 张三\u200B ", "", "a  "} << QStringList{"张三", "<null>", "a  "};
+        QTest::newRow("name as typed") << QStringList{" 张三 ", "", "a  "} << QStringList{" 张三 ", "<null>", "a  "};
         QTest::newRow("blank details lines") << QStringList{"张三", "", " \n  \n"}
                                              << QStringList{"张三", "<null>", "<null>"};
         QTest::newRow("apostrophes") << QStringList{"O'Brien", "4'5", "it's\n'quoted'"}
@@ -548,7 +545,7 @@ private slots:
             QCOMPARE(storedRows().size(), 2);
             QCOMPARE(storedRows().last(), stored);
             QCOMPARE(remembered(w), typed);
-            QCOMPARE(currentName(w), stored.at(0)); // the row as stored
+            QCOMPARE(currentName(w), typed.at(0));
         }
     }
 
@@ -626,8 +623,7 @@ private slots:
         QTest::newRow("first of two") << "赵六" << QStringList{"赵六", "1", "一号"};
         QTest::newRow("letter case ignored") << "smith" << QStringList{"Smith", "", ""};
         QTest::newRow("apostrophe") << "O'Neil" << QStringList{"O'Neil", "50", ""};
-        // Taken as a name is stored when typed (trimmed, invisible marks gone).
-        QTest::newRow("typed with blanks") << " 李四\u200B" << QStringList{"李四", "", ""};
+        QTest::newRow("not trimmed") << " 李四" << unchanged;
         QTest::newRow("empty box") << "" << unchanged;
         QTest::newRow("nobody") << "无名" << unchanged;
         QTest::newRow("injection stays text") << "x' or '1'='1" << unchanged;
@@ -1054,17 +1050,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, paste);
         QFETCH(QString, trimmed);
-        // The texts are stored as typed, the name as the office means it
-        // (domain::normalizedCode); only a name of blanks is refused.
+        // The three texts are stored as typed; only a name of blanks is refused.
         const bool refused = trimmed.isEmpty();
         const QStringList entered{text, text, text};
-        const QStringList stored{domain::normalizedCode(text), text, text};
         seed({kZhang, kWang});
         const QVariant schema = m_db->scalar(QStringLiteral("select count(*) from sqlite_master"));
         const QList<QStringList> before = storedRows();
         QList<QStringList> after = before;
         if (!refused)
-            after << stored;
+            after << entered;
 
         TeacherRecordWindow *w = open();
         QVERIFY(w);
@@ -1083,15 +1077,15 @@ private slots:
         w = open();
         QVERIFY(w);
         act(w, QStringLiteral(">>"));
-        QCOMPARE(boxes(w), refused ? QStringList({"王五", "45", "数学"}) : stored);
+        QCOMPARE(boxes(w), refused ? QStringList({"王五", "45", "数学"}) : entered);
 
         // The lookup box takes the same text and finds the same teacher.
         act(w, QStringLiteral("<<"));
         enterText(w->Text1[3], text, paste);
         QCOMPARE(w->boxText(3), text);
         act(w, QStringLiteral("query"));
-        QCOMPARE(boxes(w), refused ? QStringList({"张三", "30", "语文教研组\n班主任"}) : stored);
-        QCOMPARE(currentName(w), refused ? QStringLiteral("张三") : stored.first());
+        QCOMPARE(boxes(w), refused ? QStringList({"张三", "30", "语文教研组\n班主任"}) : entered);
+        QCOMPARE(currentName(w), refused ? QStringLiteral("张三") : text);
         if (!refused) {
             // Stored again from what the boxes show, it is still the same.
             act(w, QStringLiteral("modify"));
