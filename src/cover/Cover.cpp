@@ -236,21 +236,19 @@ QList<Suggestion> CoverStore::suggestions(const OpenLesson &open, int dailyMaxim
     const clashes::Clashes clashes(m_connection);
     const QList<clashes::FreeTeacher> free = clashes.freeTeachers(lesson.weekday, lesson.period);
 
-    // Who teaches what where, by name key, from the one read of trclass.
+    // Who teaches the subject and who teaches the class, matched as the
+    // engine matches a class's teacher rows to its week (the class through
+    // its index), so a whole school's rows are not folded one by one.
     QSet<QString> teachesSubject, teachesClass;
-    {
-        db::Recordset rs = m_connection.Execute(
-            QStringLiteral("select cclasscode, csubject, cteacher from trclass order by rowid"));
-        const QString subjectKey = domain::nameKey(lesson.subject);
-        const QString classKey = domain::nameKey(domain::normalizedCode(lesson.classCode));
-        for (; !rs.eof(); rs.MoveNext()) {
-            const QString teacher = domain::nameKey(rs.text(2));
-            if (domain::nameKey(rs.text(1)) == subjectKey)
-                teachesSubject.insert(teacher);
-            if (domain::nameKey(domain::normalizedCode(rs.text(0))) == classKey)
-                teachesClass.insert(teacher);
-        }
-    }
+    const auto teachersOf = [&](const QString &statement, const QString &value, QSet<QString> &into) {
+        db::Recordset rs = m_connection.Execute(statement, {value});
+        for (; !rs.eof(); rs.MoveNext())
+            into.insert(domain::nameKey(rs.text(0)));
+    };
+    teachersOf(QStringLiteral("select cteacher from trclass where csubject = ? order by rowid"), lesson.subject.trimmed(),
+               teachesSubject);
+    teachersOf(QStringLiteral("select cteacher from trclass where cclasscode = ? order by rowid"),
+               lesson.classCode.trimmed(), teachesClass);
 
     QSet<QString> away, busy;
     QHash<QString, int> coversToday, coversSoFar;
