@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -39,10 +40,15 @@ QString seatServerName()
 
 namespace {
 
-// The server's copy as made for conninfo, by the engine's module loaded
-// beforehand: callable on any thread, since it opens its own session.
-backup::Outcome copyServerSchoolAt(const QString &conninfo, const QString &target, const backup::Progress &progress,
-                                   const backup::CancelCheck &cancel)
+// One copy between the server and a file through the engine's module,
+// loaded beforehand (callable on any thread: the module opens its own
+// session). call runs it with the progress that also hears a cancel;
+// failed says what the office reads when it did not go through, and
+// unsupported what a build without server seats says.
+template<typename Call>
+backup::Outcome throughServer(const QString &conninfo, const backup::Progress &progress,
+                              const backup::CancelCheck &cancel, Call call,
+                              const std::function<QString(const QString &)> &failed, const QString &unsupported)
 {
     backup::Outcome outcome;
     if (conninfo.isNull()) {
@@ -50,26 +56,40 @@ backup::Outcome copyServerSchoolAt(const QString &conninfo, const QString &targe
         return outcome;
     }
 #ifdef TARNWELL_SERVER_SEATS
+    Q_UNUSED(unsupported)
     QString problem;
     const pg::ServerModule *server = pg::loadServerModule(&problem);
     if (!server) {
         outcome.error = problem;
         return outcome;
     }
-    const pg::SchoolFileCopy copy = server->copySchoolToFile(conninfo, target, [&](int done, int total) {
+    const pg::SchoolFileCopy copy = call(*server, [&](int done, int total) {
         return (!progress || progress(done, total)) && !(cancel && cancel());
     });
     outcome.ok = copy.ok;
     outcome.cancelled = copy.cancelled;
     if (!copy.ok && !copy.cancelled)
-        outcome.error = QStringLiteral("备份没有写成：\n%1\n\n%2").arg(QDir::toNativeSeparators(target), copy.error);
+        outcome.error = failed(copy.error);
 #else
-    Q_UNUSED(target)
     Q_UNUSED(progress)
     Q_UNUSED(cancel)
-    outcome.error = QStringLiteral("这个版本的程序不带数据库服务器的功能，无法备份服务器上的数据。");
+    Q_UNUSED(call)
+    Q_UNUSED(failed)
+    outcome.error = unsupported;
 #endif
     return outcome;
+}
+
+backup::Outcome copyServerSchoolAt(const QString &conninfo, const QString &target, const backup::Progress &progress,
+                                   const backup::CancelCheck &cancel)
+{
+    return throughServer(
+        conninfo, progress, cancel,
+        [&](const auto &server, const auto &step) { return server.copySchoolToFile(conninfo, target, step); },
+        [&](const QString &error) {
+            return QStringLiteral("备份没有写成：\n%1\n\n%2").arg(QDir::toNativeSeparators(target), error);
+        },
+        QStringLiteral("这个版本的程序不带数据库服务器的功能，无法备份服务器上的数据。"));
 }
 
 } // namespace
@@ -83,34 +103,14 @@ backup::Outcome copyServerSchool(const QString &target, const backup::Progress &
 backup::Outcome restoreServerSchool(const QString &backupFile, const QString &safetyFile,
                                     const backup::Progress &progress, const backup::CancelCheck &cancel)
 {
-    backup::Outcome outcome;
     const QString conninfo = db::serverOf(db::windowConnectionString(db::appFolder()));
-    if (conninfo.isNull()) {
-        outcome.error = QStringLiteral("本机没有使用数据库服务器。");
-        return outcome;
-    }
-#ifdef TARNWELL_SERVER_SEATS
-    QString problem;
-    const pg::ServerModule *server = pg::loadServerModule(&problem);
-    if (!server) {
-        outcome.error = problem;
-        return outcome;
-    }
-    const pg::SchoolFileCopy done = server->restoreSchoolFromFile(conninfo, backupFile, safetyFile, [&](int step, int total) {
-        return (!progress || progress(step, total)) && !(cancel && cancel());
-    });
-    outcome.ok = done.ok;
-    outcome.cancelled = done.cancelled;
-    if (!done.ok && !done.cancelled)
-        outcome.error = QStringLiteral("没有恢复，服务器上的数据未改动。\n\n%1").arg(done.error);
-#else
-    Q_UNUSED(backupFile)
-    Q_UNUSED(safetyFile)
-    Q_UNUSED(progress)
-    Q_UNUSED(cancel)
-    outcome.error = QStringLiteral("这个版本的程序不带数据库服务器的功能，无法恢复服务器上的数据。");
-#endif
-    return outcome;
+    return throughServer(
+        conninfo, progress, cancel,
+        [&](const auto &server, const auto &step) {
+            return server.restoreSchoolFromFile(conninfo, backupFile, safetyFile, step);
+        },
+        [](const QString &error) { return QStringLiteral("没有恢复，服务器上的数据未改动。\n\n%1").arg(error); },
+        QStringLiteral("这个版本的程序不带数据库服务器的功能，无法恢复服务器上的数据。"));
 }
 
 namespace {
