@@ -41,22 +41,24 @@ QObject *watchChanges(const QString &conninfo, QObject *parent, pg::ChangeNote n
     }
 }
 
-pg::SchoolFileCopy copySchoolToFile(const QString &conninfo, const QString &file, const pg::CopyStep &step)
+// Runs one copy between the server and a file, counting its tables for
+// the progress (the six and, at most, every table the office may add) and
+// mapping what went wrong to the office's message; a cancel is no error.
+template<typename Copy>
+pg::SchoolFileCopy countedCopy(const pg::CopyStep &step, Copy copy)
 {
     pg::SchoolFileCopy result;
-    // The six and, at most, every table the office may add.
     const int total = int(db::expectedTables().size() + db::addedTables().size());
     int done = 0;
+    const auto table = [&](const QString &, qint64) {
+        if (step && !step(++done, total)) {
+            result.cancelled = true;
+            return false;
+        }
+        return true;
+    };
     try {
-        auto session = pg::PgSession::open(conninfo);
-        pg::copyServerToNewFile(*session, file, [&](const QString &, qint64) {
-            if (step && !step(++done, total)) {
-                result.cancelled = true;
-                return false;
-            }
-            return true;
-        });
-        result.ok = true;
+        result.ok = copy(table, result);
     } catch (const pg::PgError &e) {
         if (!result.cancelled)
             result.error = e.serverMessage();
@@ -66,40 +68,33 @@ pg::SchoolFileCopy copySchoolToFile(const QString &conninfo, const QString &file
     return result;
 }
 
+pg::SchoolFileCopy copySchoolToFile(const QString &conninfo, const QString &file, const pg::CopyStep &step)
+{
+    return countedCopy(step, [&](const auto &table, pg::SchoolFileCopy &) {
+        auto session = pg::PgSession::open(conninfo);
+        pg::copyServerToNewFile(*session, file, table);
+        return true;
+    });
+}
+
 pg::SchoolFileCopy restoreSchoolFromFile(const QString &conninfo, const QString &backupFile, const QString &safetyFile,
                                          const pg::CopyStep &step)
 {
-    pg::SchoolFileCopy result;
-    // The six and, at most, every table the office may add.
-    const int total = int(db::expectedTables().size() + db::addedTables().size());
-    int done = 0;
-    try {
+    return countedCopy(step, [&](const auto &table, pg::SchoolFileCopy &result) {
         bool readOnly = false;
         if (const auto failure = pg::checkServer(conninfo, &readOnly)) {
             result.error = failure->serverMessage();
-            return result;
+            return false;
         }
         if (readOnly) {
             result.error = QStringLiteral("本机登录数据库服务器的用户只能查看，不能替换服务器上的数据。"
                                           "请在使用可以修改的用户（办公室的用户）的电脑上恢复。");
-            return result;
+            return false;
         }
         auto session = pg::PgSession::open(conninfo);
-        pg::restoreServerFromFile(*session, backupFile, safetyFile, [&](const QString &, qint64) {
-            if (step && !step(++done, total)) {
-                result.cancelled = true;
-                return false;
-            }
-            return true;
-        });
-        result.ok = true;
-    } catch (const pg::PgError &e) {
-        if (!result.cancelled)
-            result.error = e.serverMessage();
-    } catch (const db::DbError &e) {
-        result.error = e.userMessage();
-    }
-    return result;
+        pg::restoreServerFromFile(*session, backupFile, safetyFile, table);
+        return true;
+    });
 }
 
 const pg::ServerModule kModule{checkSeat, pg::serverEngine, watchChanges, copySchoolToFile, restoreSchoolFromFile};
